@@ -1,0 +1,83 @@
+// The seam between the engines and the operating system. Engine code reaches
+// files, clocks, locales and text conversion only through these calls; the
+// win32 implementation makes the real Windows calls, the posix one gives the
+// same contracts on Linux (ICU for collation and code pages).
+#pragma once
+
+#include <cstdint>
+
+namespace lexstore::platform {
+
+enum class FileAccess { Read, ReadWrite };
+enum class FileCreation { OpenExisting, OpenOrCreate };
+
+// An open file. Files are always opened shared for reading and writing by
+// others, so that several store objects or processes can hold one file.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool Open(const char16_t* path, FileAccess access, FileCreation creation);
+    bool IsOpen() const;
+    bool Size(uint64_t* size) const;
+    // Moves to offset; reached receives the position the system reports.
+    bool Seek(uint64_t offset, uint64_t* reached);
+    // A short read at the end of the file is a success with fewer bytes.
+    bool Read(void* buffer, uint32_t length, uint32_t* got);
+    bool Write(const void* data, uint32_t length, uint32_t* written);
+    // Cuts the file at the current position.
+    bool Truncate();
+    void Close();
+
+private:
+    intptr_t m_handle = -1;
+};
+
+struct PathAttributes {
+    bool exists = false;
+    bool directory = false;
+};
+PathAttributes QueryPathAttributes(const char16_t* path);
+
+// Milliseconds since some fixed point; wraps around every 49.7 days.
+uint32_t TickCount();
+
+// The operating system's platform family, as GetVersionEx reports it.
+constexpr uint32_t kPlatformWin32s = 0;
+constexpr uint32_t kPlatformWindows9x = 1;
+constexpr uint32_t kPlatformNT = 2;
+uint32_t PlatformFamily();
+
+constexpr uint32_t kLocaleEnglishUS = 0x0409;
+uint32_t SystemDefaultLocale();
+
+// Locale-aware comparison with the CompareString contract: lengths of -1 mean
+// NUL-terminated; the result is one of the values below, or kCompareFailed
+// when the locale or the flags are refused.
+constexpr int kCompareFailed = 0;
+constexpr int kCompareLess = 1;
+constexpr int kCompareEqual = 2;
+constexpr int kCompareGreater = 3;
+constexpr uint32_t kIgnoreCase = 0x0001;   // NORM_IGNORECASE
+constexpr uint32_t kStringSort = 0x1000;   // SORT_STRINGSORT
+
+int CompareUtf16(uint32_t lcid, uint32_t flags, const char16_t* first, int32_t firstLength,
+                 const char16_t* second, int32_t secondLength);
+// The same on multibyte text in the locale's ANSI code page.
+int CompareMultiByte(uint32_t lcid, uint32_t flags, const char* first, int32_t firstLength,
+                     const char* second, int32_t secondLength);
+
+// Conversion with the WideCharToMultiByte contract: a source length of -1
+// converts the terminator too; a capacity of 0 asks for the size needed;
+// failure (unknown code page, buffer too small) gives 0. Characters the code
+// page cannot hold become its default character.
+constexpr uint32_t kCodePageAnsi = 0;  // CP_ACP
+int32_t ToMultiByte(uint32_t codePage, const char16_t* source, int32_t sourceLength, char* target,
+                    int32_t capacity);
+
+}  // namespace lexstore::platform

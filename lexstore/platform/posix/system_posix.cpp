@@ -1,0 +1,39 @@
+#include "platform.h"
+
+#include <unicode/uloc.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace lexstore::platform {
+
+uint32_t TickCount() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+// Linux stands in for the NT family, so both engines take the same paths as
+// on current Windows.
+uint32_t PlatformFamily() { return kPlatformNT; }
+
+uint32_t SystemDefaultLocale() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        value = std::getenv(name);
+        if (value != nullptr && *value != '\0') break;
+        value = nullptr;
+    }
+    if (value == nullptr) return kLocaleEnglishUS;
+    // "ll_CC.codeset@modifier": only language and country name a locale.
+    std::string name(value);
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") return kLocaleEnglishUS;
+    const uint32_t lcid = uloc_getLCID(name.c_str());
+    return lcid != 0 ? lcid : kLocaleEnglishUS;
+}
+
+}  // namespace lexstore::platform

@@ -1,0 +1,21 @@
+#include "platform.h"
+
+#include <windows.h>
+
+namespace lexstore::platform {
+
+uint32_t TickCount() { return GetTickCount(); }
+
+uint32_t PlatformFamily() {
+    OSVERSIONINFOW info {};
+    info.dwOSVersionInfoSize = sizeof info;  // 276 bytes
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExW(&info)) return 0xFFFFFFFFu;
+#pragma GCC diagnostic pop
+    return info.dwPlatformId;
+}
+
+uint32_t SystemDefaultLocale() { return GetSystemDefaultLCID(); }
+
+}  // namespace lexstore::platform
