@@ -37,8 +37,8 @@ case "${1:-}" in
     # Every process that outlives this call (the server and the helper
     # processes Wine starts) must let go of the test runner's output pipes,
     # or the runner waits for them.
-    "$server" -p </dev/null >/dev/null 2>&1
     make_prefix </dev/null >/dev/null 2>&1
+    "$server" -p </dev/null >/dev/null 2>&1
     "$loader" wineboot.exe </dev/null >/dev/null 2>&1 || true
     ;;
   --stop)
