@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything, then lets lexquery load the library and report what the
-# store service says about a sample file.
+# Builds everything, compiles Debian's GCIDE dictionary with lexbuild, and
+# lets lexquery open it through the library's store service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-sample=build/native/sample.txt
-printf 'a plain text file, not a dictionary\n' > "$sample"
-build/native/bin/lexquery info "$sample"
+dictionary=build/native/gcide.dic
+build/native/bin/lexbuild /usr/share/dictd/gcide.index -o "$dictionary"
+build/native/bin/lexquery info "$dictionary"

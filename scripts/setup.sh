@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev
-  libicu-dev zlib1g-dev libsqlite3-dev
+  libicu-dev zlib1g-dev libsqlite3-dev dict-gcide
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb x11-apps imagemagick fonts-wqy-microhei
 )

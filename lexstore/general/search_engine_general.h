@@ -1,13 +1,35 @@
+// The engine for compiled, read-only dictionary files.
 #pragma once
 
+#include "compressor.h"
+#include "dictionary_format.h"
+#include "platform.h"
 #include "search_engine.h"
+#include "string_compare.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace lexstore {
 
-// The engine for compiled, read-only dictionary files. Until it can read
-// them, it opens nothing and reports every query as "not open".
+// One decompressed block held in memory.
+struct CacheSlot {
+    int32_t block = -1;  // -1: empty
+    uint32_t loadTick = 0;
+    std::unique_ptr<uint8_t[]> buffer;  // blockSize + 1024 bytes, made on first use
+};
+
+constexpr size_t kCacheSlots = 8;
+using BlockCache = std::array<CacheSlot, kCacheSlots>;
+
 class CSearchEngineGeneral final : public CSearchEngine {
 public:
+    CSearchEngineGeneral();
+    ~CSearchEngineGeneral() override;
+    CSearchEngineGeneral(const CSearchEngineGeneral&) = delete;
+    CSearchEngineGeneral& operator=(const CSearchEngineGeneral&) = delete;
+
     LexResult Open(const char16_t* path, uint32_t access) override;
     LexResult Close() override;
     LexResult GetInfo(StoreInfo* info) override;
@@ -28,6 +50,28 @@ public:
     LexResult ReplaceEntry(uint32_t index, const void* data, uint32_t size, uint32_t tag) override;
     LexResult Flush() override;
     LexResult Reserved() override;
+
+private:
+    LexResult OpenFile(const char16_t* path);
+    LexResult VerifyChecksum(uint64_t imageBase);
+    LexResult LoadBlockTable(uint64_t imageBase);
+    LexResult CreateCollations();
+    LexResult LoadRangeBlock(uint64_t fileSize);
+    void ReleaseRangeBlock();
+    void Reset();
+
+    DictionaryHeader m_header {};
+    int32_t m_isOpen = 0;
+    platform::File m_file;
+    std::unique_ptr<uint32_t[]> m_blockOffsets;  // block count + 1 file offsets
+    uint32_t m_blockCount = 0;
+    std::unique_ptr<CCompressor> m_codec;
+    std::unique_ptr<CStringCompare> m_exactCollation;
+    std::unique_ptr<CStringCompare> m_foldingCollation;
+    BlockCache m_cache;
+    std::unique_ptr<uint8_t[]> m_rangeBlock;
+    uint32_t m_rangeBlockSize = 0;
+    uint32_t m_lastAddress = 0xFFFFFFFF;
 };
 
 }  // namespace lexstore

@@ -9,10 +9,11 @@
 namespace lexstore::platform {
 
 enum class FileAccess { Read, ReadWrite };
+// What others may do with the file while it is open (Windows enforces it).
+enum class FileShare { Read, ReadWrite };
 enum class FileCreation { OpenExisting, OpenOrCreate };
 
-// An open file. Files are always opened shared for reading and writing by
-// others, so that several store objects or processes can hold one file.
+// An open file.
 class File {
 public:
     File() = default;
@@ -22,7 +23,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool Open(const char16_t* path, FileAccess access, FileCreation creation);
+    bool Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation);
     bool IsOpen() const;
     bool Size(uint64_t* size) const;
     // Moves to offset; reached receives the position the system reports.

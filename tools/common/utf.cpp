@@ -1,6 +1,6 @@
 #include "utf.h"
 
-namespace lexquery {
+namespace lexstore::tools {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -40,27 +40,23 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xF0 && lead < 0xF5 ? 3
-                        : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
-            if (extra != 0) {
-                AppendUtf16(out, kReplacement);
-                ++i;
-                continue;
-            }
-        }
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
+        // Continuation bytes after the lead byte, or -1 for a byte that
+        // cannot start a sequence.
+        const int extra = lead < 0x80                   ? 0
+                          : lead >= 0xC2 && lead < 0xE0 ? 1
+                          : lead >= 0xE0 && lead < 0xF0 ? 2
+                          : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                        : -1;
+        char32_t c = extra <= 0 ? lead : lead & (0x3F >> extra);
+        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+        for (int k = 1; valid && k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
+            valid = (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
-        const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (valid) valid = c >= kMinimum[extra] && c <= 0x10FFFF && (c < 0xD800 || c >= 0xE000);
+        if (!valid) {
             AppendUtf16(out, kReplacement);
             ++i;
             continue;
@@ -87,4 +83,4 @@ std::string Utf16ToUtf8(const std::u16string& text) {
     return out;
 }
 
-}  // namespace lexquery
+}  // namespace lexstore::tools

@@ -2,11 +2,11 @@
 
 #include <string>
 
-namespace lexquery {
+namespace lexstore::tools {
 
 // Conversions between the terminal's UTF-8 and the library's UTF-16.
 // Malformed input becomes U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 
-}  // namespace lexquery
+}  // namespace lexstore::tools

@@ -19,6 +19,8 @@ namespace {
 
 using lexstore::host::LexstoreLibraryName;
 using lexstore::host::LibraryLoader;
+using lexstore::tools::Utf16ToUtf8;
+using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
     "usage: lexquery info FILE\n"
@@ -75,7 +77,8 @@ int Info(ILexStore& store, const std::string& file) {
     std::printf("Information:\n");
     for (const auto& field : fields) {
         uint32_t value = 0;
-        Report(field.name, (store.*field.call)(&value), value);
+        const int32_t result = (store.*field.call)(&value);
+        Report(field.name, result, value);
     }
     store.Close();
     return opened == 0 ? 0 : 1;

@@ -36,7 +36,7 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::Open(const char16_t* path, FileAccess access, FileCreation creation) {
+bool File::Open(const char16_t* path, FileAccess access, FileShare, FileCreation creation) {
     Close();
     const std::string name = PathToUtf8(path);
     if (name.empty()) return false;

@@ -16,7 +16,7 @@ TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
     TempDir dir;
     const std::u16string path = dir.PathOf("data.bin");
     File file;
-    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::ReadWrite, FileCreation::OpenOrCreate));
+    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenOrCreate));
 
     uint32_t written = 0;
     ASSERT_TRUE(file.Write("0123456789", 10, &written));
@@ -43,7 +43,7 @@ TEST(PlatformFile, ReadOnlyFilesRefuseWrites) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");
     File file;
-    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting));
+    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     uint32_t written = 99;
     EXPECT_FALSE(file.Write("x", 1, &written));
     EXPECT_EQ(written, 0u);
@@ -54,9 +54,9 @@ TEST(PlatformFile, OpenRefusesWhatIsNoFile) {
     const std::u16string missing = dir.PathOf("missing.bin");
     const std::u16string folder = dir.MakeFolder("folder");
     File file;
-    EXPECT_FALSE(file.Open(missing.c_str(), FileAccess::Read, FileCreation::OpenExisting));
-    EXPECT_FALSE(file.Open(folder.c_str(), FileAccess::Read, FileCreation::OpenExisting));
-    EXPECT_FALSE(file.Open(u"", FileAccess::Read, FileCreation::OpenExisting));
+    EXPECT_FALSE(file.Open(missing.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
+    EXPECT_FALSE(file.Open(folder.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
+    EXPECT_FALSE(file.Open(u"", FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     EXPECT_FALSE(file.IsOpen());
     uint64_t size = 0;
     EXPECT_FALSE(file.Size(&size));
@@ -66,17 +66,17 @@ TEST(PlatformFile, TwoWritersCanHoldOneFile) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("shared.bin", "abc");
     File first, second;
-    ASSERT_TRUE(first.Open(path.c_str(), FileAccess::ReadWrite, FileCreation::OpenExisting));
-    ASSERT_TRUE(second.Open(path.c_str(), FileAccess::ReadWrite, FileCreation::OpenExisting));
+    ASSERT_TRUE(first.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
+    ASSERT_TRUE(second.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
     File reader;
-    EXPECT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting));
+    EXPECT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
 }
 
 TEST(PlatformFile, MovingTransfersTheHandle) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");
     File first;
-    ASSERT_TRUE(first.Open(path.c_str(), FileAccess::Read, FileCreation::OpenExisting));
+    ASSERT_TRUE(first.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     File second = std::move(first);
     EXPECT_FALSE(first.IsOpen());
     uint64_t size = 0;

@@ -23,13 +23,15 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::Open(const char16_t* path, FileAccess access, FileCreation creation) {
+bool File::Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) {
     Close();
     if (path == nullptr || *path == u'\0') return false;
     const DWORD rights = access == FileAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
-    HANDLE handle = CreateFileW(AsWide(path), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD sharing =
+        share == FileShare::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    HANDLE handle = CreateFileW(AsWide(path), rights, sharing, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     m_handle = reinterpret_cast<intptr_t>(handle);
     return true;

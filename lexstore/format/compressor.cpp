@@ -1,0 +1,57 @@
+#include "compressor.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+namespace lexstore {
+namespace {
+
+uint32_t CopyBlock(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                   uint32_t* destinationSize) {
+    // A source larger than the destination only comes from a damaged
+    // block-size table; it is refused rather than cut.
+    const uint32_t produced = sourceSize <= *destinationSize ? sourceSize : 0;
+    if (produced > 0) std::memcpy(destination, source, produced);
+    *destinationSize = produced;
+    return produced;
+}
+
+}  // namespace
+
+uint32_t CCompressorNone::Compress(const uint8_t* source, uint32_t sourceSize,
+                                   uint8_t* destination, uint32_t* destinationSize) {
+    return CopyBlock(source, sourceSize, destination, destinationSize);
+}
+
+uint32_t CCompressorNone::Decompress(const uint8_t* source, uint32_t sourceSize,
+                                     uint8_t* destination, uint32_t* destinationSize) {
+    return CopyBlock(source, sourceSize, destination, destinationSize);
+}
+
+uint32_t CCompressorZlib::Compress(const uint8_t* source, uint32_t sourceSize,
+                                   uint8_t* destination, uint32_t* destinationSize) {
+    uLongf produced = *destinationSize;
+    const int status = compress2(destination, &produced, source, sourceSize, Z_DEFAULT_COMPRESSION);
+    *destinationSize = status == Z_OK ? static_cast<uint32_t>(produced) : 0;
+    return *destinationSize;
+}
+
+uint32_t CCompressorZlib::Decompress(const uint8_t* source, uint32_t sourceSize,
+                                     uint8_t* destination, uint32_t* destinationSize) {
+    uLongf produced = *destinationSize;
+    const int status = uncompress(destination, &produced, source, sourceSize);
+    *destinationSize = status == Z_OK ? static_cast<uint32_t>(produced) : 0;
+    return *destinationSize;
+}
+
+std::unique_ptr<CCompressor> MakeCompressor(uint32_t codec) {
+    switch (codec) {
+    case kCodecStored: return std::unique_ptr<CCompressor>(new (std::nothrow) CCompressorNone);
+    case kCodecZlib: return std::unique_ptr<CCompressor>(new (std::nothrow) CCompressorZlib);
+    default: return nullptr;
+    }
+}
+
+}  // namespace lexstore

@@ -1,0 +1,45 @@
+// Block codecs of compiled dictionaries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace lexstore {
+
+class CCompressor {
+public:
+    // Both return the number of bytes produced, also stored through
+    // destinationSize (which holds the destination's capacity on entry), or
+    // 0 for failure.
+    virtual uint32_t Compress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                              uint32_t* destinationSize) = 0;
+    virtual uint32_t Decompress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                                uint32_t* destinationSize) = 0;
+    virtual ~CCompressor() = default;
+};
+
+// Codec 0: blocks are stored as they are.
+class CCompressorNone final : public CCompressor {
+public:
+    uint32_t Compress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                      uint32_t* destinationSize) override;
+    uint32_t Decompress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                        uint32_t* destinationSize) override;
+};
+
+// Codec 1: each block is one zlib stream.
+class CCompressorZlib final : public CCompressor {
+public:
+    uint32_t Compress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                      uint32_t* destinationSize) override;
+    uint32_t Decompress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                        uint32_t* destinationSize) override;
+};
+
+constexpr uint32_t kCodecStored = 0;
+constexpr uint32_t kCodecZlib = 1;
+
+// The codec of a header's codec field, or null for an unknown one.
+std::unique_ptr<CCompressor> MakeCompressor(uint32_t codec);
+
+}  // namespace lexstore

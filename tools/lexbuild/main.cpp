@@ -1,0 +1,283 @@
+// lexbuild: compiles a tab-separated source, a dictd database or a list of
+// IPv4 ranges into a compiled dictionary file.
+#include "dictionary_writer.h"
+#include "source_readers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace lexbuild {
+namespace {
+
+const char kUsage[] =
+    "usage: lexbuild [options] INPUT -o OUTPUT\n"
+    "\n"
+    "Compiles INPUT into a read-only dictionary file.\n"
+    "\n"
+    "Input formats (--format, chosen by the file name when omitted):\n"
+    "  tsv    UTF-8 lines KEY<TAB>TAG<TAB>CONTENT; CONTENT may use \\n, \\t, \\\\\n"
+    "  dictd  a dictd database: INPUT is the .index file; the text is the .dict.dz\n"
+    "         or .dict file beside it, or the file named by --dict\n"
+    "  ip     UTF-8 lines A.B.C.D<TAB>TEXT: an IP-address dictionary of ranges\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE        the dictionary to write\n"
+    "  --format tsv|dictd|ip    the input format\n"
+    "  --dict FILE              the text of a dictd database\n"
+    "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
+    "  --block-size N           bytes of the image per block (default 16384)\n"
+    "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
+    "  --min-scan-records N     key records one lookup reads at least (default 16)\n"
+    "  --max-key-length N       longest key accepted, in UTF-16 units (default 255)\n"
+    "  --no-checksum            leave the header checksum out\n"
+    "  --user-data FILE         store FILE's bytes as the dictionary's user data\n"
+    "  --locale LCID            locale identifier of the keys (default 0x0409)\n"
+    "  --dictionary-id N        identifier reported as the store id (default 0)\n"
+    "  --extra N                value reported as extra (default 0)\n"
+    "  --collation-mode N       collation mode field (default 0)\n"
+    "  -h, --help               show this text\n"
+    "\n"
+    "Numbers may be decimal or 0x-prefixed hexadecimal.\n";
+
+struct CommandLine {
+    std::string input, output, format, dict, userData;
+    BuildOptions options;
+};
+
+bool ParseNumber(const std::string& text, uint32_t* value) {
+    if (text.empty() || text[0] == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(reinterpret_cast<const char8_t*>(text.c_str()));
+}
+
+std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool* help) {
+    CommandLine line;
+    const struct {
+        const char* name;
+        uint32_t* target;
+    } numbers[] = {
+        {"--codec", &line.options.codec},
+        {"--block-size", &line.options.blockSize},
+        {"--bucket-size", &line.options.bucketSize},
+        {"--min-scan-records", &line.options.minScanRecords},
+        {"--max-key-length", &line.options.maxKeyLength},
+        {"--locale", &line.options.localeId},
+        {"--dictionary-id", &line.options.dictionaryId},
+        {"--extra", &line.options.extra},
+        {"--collation-mode", &line.options.collationMode},
+    };
+    const struct {
+        const char* name;
+        std::string* target;
+    } texts[] = {
+        {"-o", &line.output},     {"--output", &line.output}, {"--format", &line.format},
+        {"--dict", &line.dict},   {"--user-data", &line.userData},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            *help = true;
+            return std::nullopt;
+        }
+        if (arg == "--no-checksum") {
+            line.options.checksum = false;
+            continue;
+        }
+        bool matched = false;
+        for (const auto& option : numbers) {
+            if (arg != option.name) continue;
+            matched = true;
+            if (i + 1 >= argc || !ParseNumber(argv[i + 1], option.target)) {
+                *error = arg + " needs a number";
+                return std::nullopt;
+            }
+            ++i;
+        }
+        for (const auto& option : texts) {
+            if (matched || arg != option.name) continue;
+            matched = true;
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return std::nullopt;
+            }
+            *option.target = argv[++i];
+        }
+        if (matched) continue;
+        if (!arg.empty() && arg[0] == '-') {
+            *error = "unknown option " + arg;
+            return std::nullopt;
+        }
+        if (!line.input.empty()) {
+            *error = "more than one input: " + line.input + ", " + arg;
+            return std::nullopt;
+        }
+        line.input = arg;
+    }
+    if (line.input.empty() || line.output.empty()) {
+        *error = "an input and an output (-o) are needed";
+        return std::nullopt;
+    }
+    if (line.format.empty()) line.format = EndsWith(line.input, ".index") ? "dictd" : "tsv";
+    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip") {
+        *error = "unknown format " + line.format;
+        return std::nullopt;
+    }
+    return line;
+}
+
+// The text file of a dictd database beside its index: .dict.dz, else .dict.
+std::string DictdTextBeside(const std::string& index) {
+    const std::string stem = index.substr(0, index.size() - std::string(".index").size());
+    return std::filesystem::exists(Utf8Path(stem + ".dict.dz")) ? stem + ".dict.dz" : stem + ".dict";
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot open";
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Writes beside the target first, so a failed run leaves no half-written dictionary.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    const std::filesystem::path target = Utf8Path(path);
+    std::filesystem::path temporary = target;
+    temporary += ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            *error = path + ": cannot write";
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code failure;
+    std::filesystem::rename(temporary, target, failure);
+    if (failure) {
+        *error = path + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+// A progress bar on a terminal, for inputs large enough to wait for.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : m_enabled(enabled) {}
+    ~ProgressBar() { Finish(); }
+
+    void Show(const char* phase, uint64_t done, uint64_t total) {
+        if (!m_enabled || total == 0) return;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (phase == m_phase && percent == m_percent) return;
+        m_phase = phase;
+        m_percent = percent;
+        const int filled = percent * 30 / 100;
+        std::fprintf(stderr, "\r%-12s [%.*s%*s] %3d%%", phase, filled,
+                     "##############################", 30 - filled, "", percent);
+        std::fflush(stderr);
+        m_shown = true;
+    }
+
+    void Finish() {
+        if (m_shown) std::fputc('\n', stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    const char* m_phase = nullptr;
+    int m_percent = -1;
+};
+
+int Run(int argc, char** argv) {
+    std::string error;
+    bool help = false;
+    std::optional<CommandLine> line = Parse(argc, argv, &error, &help);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!line) {
+        std::fprintf(stderr, "lexbuild: %s\n(lexbuild --help shows the usage)\n", error.c_str());
+        return 2;
+    }
+    if (!line->userData.empty() && !ReadWholeFile(line->userData, &line->options.userData, &error)) {
+        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::vector<SourceEntry> entries;
+    std::vector<IpRange> ranges;
+    bool read = false;
+    if (line->format == "tsv") {
+        read = ReadTsvSource(line->input, &entries, &error);
+    } else if (line->format == "dictd") {
+        const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
+        read = ReadDictdSource(line->input, dict, &entries, &error);
+    } else {
+        read = ReadIpRanges(line->input, &ranges, &error);
+    }
+    if (!read) {
+        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+        return 1;
+    }
+
+    const size_t count = line->format == "ip" ? ranges.size() : entries.size();
+    ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
+    line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
+        bar.Show(phase, done, total);
+    };
+    std::vector<uint8_t> file;
+    const bool built = line->format == "ip"
+                           ? BuildIpDictionary(ranges, line->options, &file, &error)
+                           : BuildDictionary(std::move(entries), line->options, &file, &error);
+    bar.Finish();
+    if (!built || !WriteWholeFile(line->output, file, &error)) {
+        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu %s, %zu bytes\n", line->output.c_str(), count,
+                line->format == "ip" ? "ranges" : "entries", file.size());
+    return 0;
+}
+
+}  // namespace
+}  // namespace lexbuild
+
+int main(int argc, char** argv) { return lexbuild::Run(argc, argv); }

@@ -1,0 +1,301 @@
+// Reads the compiler's output back with an independent, whole-file reader
+// and checks the structure the engine relies on.
+#include "byte_order.h"
+#include "compressor.h"
+#include "crc.h"
+#include "dictionary_format.h"
+#include "dictionary_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lexbuild {
+namespace {
+
+using namespace lexstore;
+
+SourceEntry Entry(const std::u16string& key, const std::string& content, uint32_t tag = 0) {
+    return SourceEntry {key, tag, std::vector<uint8_t>(content.begin(), content.end())};
+}
+
+char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Folded(std::u16string text) {
+    std::transform(text.begin(), text.end(), text.begin(), Fold);
+    return text;
+}
+
+// The whole logical image of a file, inflated, with its header.
+struct Image {
+    DictionaryHeader header {};
+    std::vector<uint8_t> bytes;  // logical address a is bytes[a - ImageBase()]
+    uint32_t blockCount = 0;
+
+    const uint8_t* At(uint64_t address) const { return bytes.data() + (address - header.ImageBase()); }
+
+    std::u16string KeyAt(uint32_t keyOffset, uint32_t* index) const {
+        const uint8_t* p = At(header.keyAreaStart + keyOffset);
+        std::u16string key;
+        while (ReadU16LE(p) != 0) {
+            key += static_cast<char16_t>(ReadU16LE(p));
+            p += 2;
+        }
+        *index = ReadU32LE(p + 2);
+        return key;
+    }
+    uint32_t KeyRecordSize(uint32_t keyOffset) const {
+        uint32_t index = 0;
+        return static_cast<uint32_t>(2 * (KeyAt(keyOffset, &index).size() + 1) + 4);
+    }
+};
+
+Image ReadImage(const std::vector<uint8_t>& file) {
+    Image image;
+    image.header = ParseHeader(file.data());
+    const DictionaryHeader& h = image.header;
+    const uint64_t base = h.ImageBase();
+    image.blockCount = static_cast<uint32_t>((h.logicalEnd - base + h.blockSize - 1) / h.blockSize);
+    std::unique_ptr<CCompressor> codec = MakeCompressor(h.codec);
+    uint64_t stored = base + 4 * image.blockCount;
+    for (uint32_t b = 0; b < image.blockCount; ++b) {
+        const uint32_t size = ReadU32LE(file.data() + base + 4 * b);
+        std::vector<uint8_t> block(h.blockSize + 1024);
+        uint32_t capacity = static_cast<uint32_t>(block.size());
+        const uint32_t produced = codec->Decompress(file.data() + stored, size, block.data(), &capacity);
+        const uint64_t expected = std::min<uint64_t>(h.blockSize, h.logicalEnd - base - uint64_t {b} * h.blockSize);
+        EXPECT_EQ(produced, expected) << "block " << b;
+        image.bytes.insert(image.bytes.end(), block.begin(), block.begin() + produced);
+        stored += size;
+    }
+    EXPECT_EQ(stored, h.mainSize);
+    return image;
+}
+
+// Walks the tree depth first, checking the order of children and that every
+// leaf's bucket holds exactly the records starting with the leaf's prefix;
+// returns the buckets in tree order as (key offset, count).
+void WalkTree(const Image& image, uint32_t nodeOffset, const std::u16string& prefix,
+              std::vector<std::pair<uint32_t, uint32_t>>* buckets) {
+    const DictionaryHeader& h = image.header;
+    const TreeNode node = ParseTreeNode(image.At(h.treeStart + nodeOffset));
+    ASSERT_FALSE(node.IsLeaf());
+    ASSERT_GT(node.count, 0);
+    ASSERT_LE(node.Target() + uint64_t {kTreeNodeSize} * node.count, h.treeSize);
+    for (uint16_t i = 0; i < node.count; ++i) {
+        const uint32_t childOffset = node.Target() + kTreeNodeSize * i;
+        const TreeNode child = ParseTreeNode(image.At(h.treeStart + childOffset));
+        if (i > 0) {
+            const TreeNode previous = ParseTreeNode(image.At(h.treeStart + childOffset - kTreeNodeSize));
+            EXPECT_LT(Fold(previous.character), Fold(child.character)) << "children ascend";
+        }
+        const std::u16string path =
+            child.character == 0 ? prefix : prefix + static_cast<char16_t>(child.character);
+        if (!child.IsLeaf()) {
+            ASSERT_NE(child.character, 0) << "the end of a key is always a leaf";
+            WalkTree(image, childOffset, path, buckets);
+            continue;
+        }
+        uint32_t offset = child.Target();
+        for (uint16_t r = 0; r < child.count; ++r) {
+            uint32_t index = 0;
+            const std::u16string key = Folded(image.KeyAt(offset, &index));
+            EXPECT_EQ(key.substr(0, path.size()), path);
+            if (child.character == 0) {
+                EXPECT_EQ(key, path);
+            }
+            offset += image.KeyRecordSize(offset);
+        }
+        buckets->push_back({child.Target(), child.count});
+    }
+}
+
+std::vector<SourceEntry> SampleEntries() {
+    std::vector<SourceEntry> entries;
+    const char16_t* keys[] = {u"apple",  u"Apple", u"apples", u"app",   u"b",     u"banana",
+                              u"band",   u"Band",  u"bandit", u"caf\u00E9", u"cafe", u"zebra",
+                              u"_under", u"",      u"a",      u"APP",   u"ab",    u"abc"};
+    uint32_t tag = 100;
+    for (const char16_t* key : keys) {
+        entries.push_back(Entry(key, "text of " + std::to_string(tag), tag));
+        ++tag;
+    }
+    for (int i = 0; i < 40; ++i) entries.push_back(Entry(u"many" + std::u16string(1, char16_t(u'a' + i % 26)) + (i >= 26 ? u"x" : u""), "m", 7));
+    return entries;
+}
+
+TEST(DictionaryWriter, WritesKeysInFoldedOrderWithATreeThatCoversThem) {
+    for (uint32_t codec : {0u, 1u}) {
+        for (uint32_t blockSize : {7u, 64u, 16384u}) {
+            for (uint32_t bucketSize : {1u, 3u, 32u}) {
+                SCOPED_TRACE("codec " + std::to_string(codec) + " block " + std::to_string(blockSize) +
+                             " bucket " + std::to_string(bucketSize));
+                BuildOptions options;
+                options.codec = codec;
+                options.blockSize = blockSize;
+                options.bucketSize = bucketSize;
+                std::vector<SourceEntry> input = SampleEntries();
+                std::vector<uint8_t> file;
+                std::string error;
+                ASSERT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+                const Image image = ReadImage(file);
+                const DictionaryHeader& h = image.header;
+                EXPECT_EQ(h.mainSize, file.size());
+                EXPECT_EQ(h.entryCount, input.size());
+
+                // Entries in order, each with its own content and tag.
+                std::u16string previous;
+                for (uint32_t i = 0; i < h.entryCount; ++i) {
+                    const EntryRecord record = ParseEntryRecord(image.At(h.entryTableStart + 8 * i));
+                    uint32_t index = 0;
+                    const std::u16string key = image.KeyAt(record.keyOffset, &index);
+                    EXPECT_EQ(index, i);
+                    if (i > 0) {
+                        EXPECT_LE(Folded(previous), Folded(key));
+                    }
+                    previous = key;
+                    const uint8_t* data = image.At(h.dataAreaStart + record.dataOffset);
+                    const auto found = std::find_if(input.begin(), input.end(),
+                                                    [&](const SourceEntry& e) { return e.key == key; });
+                    ASSERT_NE(found, input.end());
+                    EXPECT_EQ(ReadU32LE(data), found->content.size());
+                    EXPECT_EQ(ReadU32LE(data + 4), found->tag);
+                    EXPECT_TRUE(std::equal(found->content.begin(), found->content.end(), data + 8));
+                }
+
+                // Leaves in tree order cover the key area from start to end.
+                std::vector<std::pair<uint32_t, uint32_t>> buckets;
+                WalkTree(image, 0, u"", &buckets);
+                uint32_t expectedOffset = 0;
+                uint32_t records = 0;
+                for (const auto& [offset, count] : buckets) {
+                    EXPECT_EQ(offset, expectedOffset);
+                    for (uint32_t r = 0; r < count; ++r) expectedOffset += image.KeyRecordSize(expectedOffset);
+                    records += count;
+                }
+                EXPECT_EQ(expectedOffset, h.keyAreaSize);
+                EXPECT_EQ(records, h.entryCount);
+            }
+        }
+    }
+}
+
+TEST(DictionaryWriter, HeaderReportsSizesChecksumAndUserData) {
+    BuildOptions options;
+    options.userData = {1, 2, 3, 4, 5};
+    options.dictionaryId = 0xC0FFEE;
+    options.extra = 9;
+    options.localeId = 0x0804;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(BuildDictionary({Entry(u"Long", "x"), Entry(u"longer key", "content!!")}, options, &file, &error));
+    const DictionaryHeader h = ParseHeader(file.data());
+    EXPECT_EQ(h.version, kVersionPlain);
+    EXPECT_EQ(h.subVersion, kSubVersionPlain);
+    EXPECT_EQ(h.maxKeyLength, 10u);
+    EXPECT_EQ(h.maxEntrySize, 9u);
+    EXPECT_EQ(h.userDataOffset, kHeaderSize);
+    EXPECT_EQ(h.userDataSize, 5u);
+    EXPECT_EQ(file[kHeaderSize + 4], 5);
+    EXPECT_EQ(h.dictionaryId, 0xC0FFEEu);
+    EXPECT_EQ(h.localeId, 0x0804u);
+    EXPECT_EQ(h.checksum, Crc16Arc(file.data() + 16, h.ImageBase() - 16));
+    EXPECT_NE(h.checksum, 0u);
+    EXPECT_EQ(h.treeStart, h.ImageBase());
+    EXPECT_EQ(h.logicalEnd, h.dataAreaStart + h.dataAreaSize);
+
+    options.checksum = false;
+    ASSERT_TRUE(BuildDictionary({Entry(u"a", "x")}, options, &file, &error));
+    EXPECT_EQ(ParseHeader(file.data()).checksum, 0u);
+}
+
+TEST(DictionaryWriter, BlockCountFollowsTheImageSize) {
+    BuildOptions options;
+    options.codec = 0;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(BuildDictionary({Entry(u"a", "")}, options, &file, &error));
+    const DictionaryHeader probe = ParseHeader(file.data());
+    const uint32_t imageSize = probe.logicalEnd - static_cast<uint32_t>(probe.ImageBase());
+    for (uint32_t extra : {0u, 1u}) {
+        options.blockSize = imageSize - extra;  // exactly one block, then one byte more
+        ASSERT_TRUE(BuildDictionary({Entry(u"a", "")}, options, &file, &error));
+        const Image image = ReadImage(file);
+        EXPECT_EQ(image.blockCount, 1 + extra);
+        if (extra == 1) {
+            EXPECT_EQ(ReadU32LE(file.data() + image.header.ImageBase() + 4), 1u);
+        }
+    }
+}
+
+TEST(DictionaryWriter, RefusesBadInput) {
+    struct Case {
+        const char* name;
+        std::vector<SourceEntry> entries;
+        BuildOptions options;
+        const char* message;
+    };
+    BuildOptions shortKeys;
+    shortKeys.maxKeyLength = 3;
+    BuildOptions badCodec;
+    badCodec.codec = 2;
+    BuildOptions noBlock;
+    noBlock.blockSize = 0;
+    const Case cases[] = {
+        {"nothing", {}, {}, "no entries"},
+        {"identical keys", {Entry(u"same", "1"), Entry(u"other", ""), Entry(u"same", "2")}, {}, "duplicate key: \"same\""},
+        {"key too long", {Entry(u"abcd", "")}, shortKeys, "key too long"},
+        {"NUL in a key", {Entry(std::u16string(u"a\0b", 3), "")}, {}, "NUL"},
+        {"codec", {Entry(u"a", "")}, badCodec, "codec"},
+        {"block size", {Entry(u"a", "")}, noBlock, "block size"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_FALSE(BuildDictionary(c.entries, c.options, &file, &error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+    // Keys that differ only in case are distinct entries.
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(BuildDictionary({Entry(u"Same", "1"), Entry(u"same", "2")}, {}, &file, &error)) << error;
+}
+
+TEST(DictionaryWriter, IpDictionariesCarryARangeBlock) {
+    const std::vector<IpRange> ranges = {{0x0A000000, u"ten"}, {0x01020304, u"one"}, {0xC0A80000, u"lan"}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(BuildIpDictionary(ranges, {}, &file, &error)) << error;
+    const DictionaryHeader h = ParseHeader(file.data());
+    EXPECT_EQ(h.version, kVersionIp);
+    EXPECT_EQ(h.subVersion, kSubVersionIp);
+    ASSERT_EQ(file.size() - h.mainSize, 32u);
+    const uint8_t* block = file.data() + h.mainSize;
+    EXPECT_EQ(ReadU32LE(block), 32u);
+    EXPECT_EQ(std::vector<uint8_t>(block + 4, block + 8), std::vector<uint8_t>({1, 0, 0, 3}));
+    EXPECT_EQ(ReadU32LE(block + 12), 3u);
+    EXPECT_EQ(ReadU32LE(block + 16), 0x01020304u);
+    EXPECT_EQ(ReadU32LE(block + 20), 0x0A000000u);
+    EXPECT_EQ(ReadU32LE(block + 24), 0xC0A80000u);
+    EXPECT_EQ(ReadU32LE(block + 28), Crc32(block, 28));
+
+    // Entries are keyed by the decimal start, in text order (167772160 for
+    // 10.0.0.0 sorts before 16909060 for 1.2.3.4), and their text has the
+    // word elements.
+    const Image image = ReadImage(file);
+    uint32_t index = 0;
+    const EntryRecord first = ParseEntryRecord(image.At(h.entryTableStart));
+    EXPECT_EQ(image.KeyAt(first.keyOffset, &index), u"167772160");
+    const uint8_t* data = image.At(h.dataAreaStart + first.dataOffset);
+    std::u16string text;
+    for (uint32_t i = 0; i < ReadU32LE(data) / 2; ++i) text += static_cast<char16_t>(ReadU16LE(data + 8 + 2 * i));
+    EXPECT_EQ(text, IpEntryText(u"167772160", u"ten"));
+
+    EXPECT_FALSE(BuildIpDictionary({{1, u"a"}, {1, u"b"}}, {}, &file, &error));
+    EXPECT_FALSE(BuildIpDictionary({}, {}, &file, &error));
+}
+
+}  // namespace
+}  // namespace lexbuild
