@@ -2,35 +2,12 @@
 
 #include "byte_order.h"
 #include "crc.h"
+#include "file_reading.h"
 
 #include <cstring>
 #include <new>
 
 namespace lexstore {
-namespace {
-
-// Reads exactly length bytes at offset: the position reached and the count
-// read must both be exactly as asked.
-bool ReadExactly(platform::File& file, uint64_t offset, uint8_t* buffer, uint64_t length) {
-    uint64_t reached = 0;
-    if (!file.Seek(offset, &reached) || reached != offset) return false;
-    while (length > 0) {
-        const uint32_t piece = length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
-        uint32_t got = 0;
-        if (!file.Read(buffer, piece, &got) || got != piece) return false;
-        buffer += piece;
-        length -= piece;
-    }
-    return true;
-}
-
-template <class T>
-std::unique_ptr<T[]> AllocateArray(uint64_t count) {
-    if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(count)]);
-}
-
-}  // namespace
 
 CSearchEngineGeneral::CSearchEngineGeneral() = default;
 
@@ -206,6 +183,8 @@ void CSearchEngineGeneral::Reset() {
     m_exactCollation.reset();
     m_foldingCollation.reset();
     for (CacheSlot& slot : m_cache) slot = CacheSlot {};
+    m_scratch.clear();
+    m_scratch.shrink_to_fit();
     m_header = DictionaryHeader {};
     m_isOpen = 0;
 }
@@ -235,28 +214,6 @@ LexResult CSearchEngineGeneral::GetUserData(void* buffer, uint32_t* size) {
     }
     *size = m_header.userDataSize;
     return LEX_OK;
-}
-
-// Lookups are not served yet: an open dictionary answers only its header.
-LexResult CSearchEngineGeneral::Find(char16_t*, uint32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-LexResult CSearchEngineGeneral::GetKey(uint32_t, char16_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-LexResult CSearchEngineGeneral::GetEntry(uint32_t, void*, uint32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-LexResult CSearchEngineGeneral::GetNeighbours(uint32_t, int32_t, int32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-LexResult CSearchEngineGeneral::FindSimilar(const char16_t*, uint32_t, int32_t, int32_t*,
-                                            uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-LexResult CSearchEngineGeneral::FindWildcard(const char16_t*, uint32_t, int32_t, int32_t*,
-                                             uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
 }
 
 // A compiled dictionary is never changed.

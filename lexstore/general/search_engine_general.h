@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lexstore {
 
@@ -51,7 +53,25 @@ public:
     LexResult Flush() override;
     LexResult Reserved() override;
 
+    // Copies length bytes of the logical image starting at address.
+    LexResult ReadLogical(uint32_t address, uint32_t length, uint8_t* destination);
+    // Copies length bytes at offset of a decompressed block, through the cache.
+    LexResult ReadCachedBlock(uint32_t block, uint32_t offset, uint32_t length,
+                              uint8_t* destination);
+
+    // The clock the cache stamps its loads with; tests set their own.
+    using TickSource = uint32_t (*)();
+    void SetTickSource(TickSource source) { m_tickSource = source; }
+    const BlockCache& Cache() const { return m_cache; }
+
 private:
+    LexResult ReadNode(uint32_t treeOffset, TreeNode* node);
+    LexResult DescendToEdgeLeaf(TreeNode* node, bool last);
+    LexResult ScanBucket(const char16_t* key, uint32_t offset, uint32_t count, uint32_t* index,
+                         uint32_t* match);
+    LexResult ReadEntryRecord(uint32_t index, EntryRecord* record);
+    uint32_t LogicalBlockLength(uint32_t block) const;
+
     LexResult OpenFile(const char16_t* path);
     LexResult VerifyChecksum(uint64_t imageBase);
     LexResult LoadBlockTable(uint64_t imageBase);
@@ -72,6 +92,10 @@ private:
     std::unique_ptr<uint8_t[]> m_rangeBlock;
     uint32_t m_rangeBlockSize = 0;
     uint32_t m_lastAddress = 0xFFFFFFFF;
+    TickSource m_tickSource = &platform::TickCount;
+    // Reused between lookups so that a warm lookup does not allocate.
+    std::vector<uint8_t> m_scratch;
+    std::u16string m_keyScratch;
 };
 
 }  // namespace lexstore

@@ -187,6 +187,10 @@ bool LayOutAreas(const std::vector<SourceEntry>& entries, const BuildOptions& op
         areas->maxEntrySize =
             std::max(areas->maxEntrySize, static_cast<uint32_t>(entry.content.size()));
     }
+    // Readers refuse a data record whose head reaches the end of the data
+    // area, which an empty last entry would do: one byte of padding keeps
+    // it readable.
+    if (!entries.empty() && entries.back().content.empty()) areas->data.push_back(0);
     // Leaf links keep their top bit for the leaf mark.
     if (areas->keys.size() >= lexstore::kLeafBit) {
         *error = "the key area is too large for the index tree (2 GiB)";
