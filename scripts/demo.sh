@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything, compiles Debian's GCIDE dictionary with lexbuild, and
-# lets lexquery open it through the library's store service.
+# looks words up in it with lexquery, through the library's store service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 dictionary=build/native/gcide.dic
 build/native/bin/lexbuild /usr/share/dictd/gcide.index -o "$dictionary"
-build/native/bin/lexquery info "$dictionary"
+query=build/native/bin/lexquery
+$query "$dictionary" info
+$query "$dictionary" find lexicon
+$query "$dictionary" find ZEBRA
+$query "$dictionary" neighbours "$($query "$dictionary" find dictionary | cut -f1)" 1 3
+$query "$dictionary" entry "$($query "$dictionary" find dictionary | cut -f1)"

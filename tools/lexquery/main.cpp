@@ -5,6 +5,8 @@
 #include "utf.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,9 +25,19 @@ using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
-    "usage: lexquery info FILE\n"
-    "  Loads lexstore, opens FILE read-only through a store object and prints\n"
-    "  what the store service reports about it.\n";
+    "usage: lexquery [--json] FILE [COMMAND [ARGUMENTS]]\n"
+    "\n"
+    "Loads lexstore, opens FILE read-only through a store object and answers\n"
+    "COMMAND; without one, reads commands from standard input, one a line.\n"
+    "\n"
+    "Commands:\n"
+    "  info                          what the store reports about the file\n"
+    "  find WORD                     the entry of WORD, or the nearest one\n"
+    "  key INDEX                     the key of an entry\n"
+    "  entry INDEX                   the key, tag and text of an entry\n"
+    "  neighbours INDEX [-1|1] [N]   up to N (10) entries before or after INDEX\n"
+    "\n"
+    "--json prints one JSON object a line instead of text.\n";
 
 std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> args;
@@ -45,71 +57,248 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return args;
 }
 
-void Report(const char* name, int32_t result, uint32_t value) {
-    if (result == 0) {
-        std::printf("  %-16s 0x%08X (%u)\n", name, value, value);
-    } else {
-        std::printf("  %-16s unavailable (%d)\n", name, result);
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* MatchName(uint32_t match) {
+    switch (match) {
+    case LEXSTORE_MATCH_EXACT: return "exact";
+    case LEXSTORE_MATCH_IGNORING_CASE: return "ignoring-case";
+    case LEXSTORE_MATCH_NEAREST: return "nearest";
+    default: return "unknown";
     }
 }
 
-int Info(ILexStore& store, const std::string& file) {
+bool ParseIndex(const std::string& text, uint32_t* value) {
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-' || parsed > 0xFFFFFFFFul) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+class Session {
+public:
+    Session(ILexStore& store, bool json) : m_store(store), m_json(json) {}
+
+    // Runs one command; false when it failed.
+    bool Run(const std::vector<std::string>& words) {
+        if (words.empty()) return true;
+        const std::string& command = words[0];
+        uint32_t index = 0;
+        if (command == "info" && words.size() == 1) return Info();
+        if (command == "find" && words.size() >= 2) {
+            std::string word = words[1];
+            for (size_t i = 2; i < words.size(); ++i) word += " " + words[i];
+            return Find(word);
+        }
+        if (command == "key" && words.size() == 2 && ParseIndex(words[1], &index)) return Key(index);
+        if (command == "entry" && words.size() == 2 && ParseIndex(words[1], &index)) return Entry(index);
+        if (command == "neighbours" && words.size() >= 2 && words.size() <= 4 && ParseIndex(words[1], &index)) {
+            const int32_t direction = words.size() >= 3 ? std::atoi(words[2].c_str()) : 1;
+            const int32_t count = words.size() == 4 ? std::atoi(words[3].c_str()) : 10;
+            return Neighbours(index, direction, count);
+        }
+        return Fail("unknown command or bad arguments: " + command + " (lexquery --help lists them)");
+    }
+
+private:
+    bool Fail(const std::string& message) {
+        if (m_json) {
+            std::printf("{\"error\":%s}\n", JsonString(message).c_str());
+        } else {
+            std::fprintf(stderr, "lexquery: %s\n", message.c_str());
+        }
+        return false;
+    }
+
+    bool ReadKey(uint32_t index, std::string* key) {
+        lex_char* buffer = nullptr;
+        if (m_store.GetKey(index, &buffer) != 0 || buffer == nullptr) return false;
+        *key = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
+        m_store.FreeBuffer(buffer);
+        return true;
+    }
+
+    bool Info() {
+        using InfoCall = int32_t (ILexStore::*)(uint32_t*);
+        const struct {
+            const char* name;
+            InfoCall call;
+        } fields[] = {
+            {"storeId", &ILexStore::GetStoreId},       {"version", &ILexStore::GetVersion},
+            {"collationMode", &ILexStore::GetCollationMode}, {"extra", &ILexStore::GetExtra},
+            {"entryCount", &ILexStore::GetEntryCount}, {"maxKeyLength", &ILexStore::GetMaxKeyLength},
+            {"maxEntrySize", &ILexStore::GetMaxEntrySize}, {"userDataSize", &ILexStore::GetUserDataSize},
+        };
+        std::string json;
+        for (const auto& field : fields) {
+            uint32_t value = 0;
+            if ((m_store.*field.call)(&value) != 0) return Fail(std::string("no ") + field.name + " to report");
+            if (m_json) {
+                json += (json.empty() ? "{" : ",") + JsonString(field.name) + ":" + std::to_string(value);
+            } else {
+                std::printf("%-14s 0x%08X (%u)\n", field.name, value, value);
+            }
+        }
+        if (m_json) std::printf("%s}\n", json.c_str());
+        return true;
+    }
+
+    bool Find(const std::string& word) {
+        std::u16string key = Utf8ToUtf16(word);
+        key.resize(std::max<size_t>(key.size(), 16), u'\0');  // IP dictionaries rewrite the key
+        uint32_t index = 0, match = 0;
+        if (m_store.Find(reinterpret_cast<lex_char*>(key.data()), &index, &match) != 0) {
+            return Fail("no answer for " + word);
+        }
+        std::string found;
+        ReadKey(index, &found);
+        if (m_json) {
+            std::printf("{\"query\":%s,\"index\":%u,\"match\":\"%s\",\"key\":%s}\n", JsonString(word).c_str(), index,
+                        MatchName(match), JsonString(found).c_str());
+        } else {
+            std::printf("%u\t%s\t%s\n", index, MatchName(match), found.c_str());
+        }
+        return true;
+    }
+
+    bool Key(uint32_t index) {
+        std::string key;
+        if (!ReadKey(index, &key)) return Fail("no entry " + std::to_string(index));
+        if (m_json) {
+            std::printf("{\"index\":%u,\"key\":%s}\n", index, JsonString(key).c_str());
+        } else {
+            std::printf("%s\n", key.c_str());
+        }
+        return true;
+    }
+
+    bool Entry(uint32_t index) {
+        std::string key;
+        uint32_t tag = 0, total = 0;
+        void* buffer = nullptr;
+        if (!ReadKey(index, &key) || m_store.GetEntry(index, &tag, &total, 0, 0, &buffer) != 0 ||
+            buffer == nullptr) {
+            return Fail("no entry " + std::to_string(index));
+        }
+        // Entry texts are UTF-16LE.
+        std::u16string text;
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        for (uint32_t i = 0; i + 1 < total; i += 2) text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        m_store.FreeBuffer(buffer);
+        while (!text.empty() && text.back() == u'\0') text.pop_back();
+        const std::string utf8 = Utf16ToUtf8(text);
+        if (m_json) {
+            std::printf("{\"index\":%u,\"key\":%s,\"tag\":%u,\"text\":%s}\n", index, JsonString(key).c_str(), tag,
+                        JsonString(utf8).c_str());
+        } else {
+            std::printf("%s  [entry %u, tag %u]\n%s\n", key.c_str(), index, tag, utf8.c_str());
+        }
+        return true;
+    }
+
+    bool Neighbours(uint32_t index, int32_t direction, int32_t count) {
+        if (count <= 0 || count > 10000) return Fail("the count must be between 1 and 10000");
+        std::vector<uint32_t> indexes(static_cast<size_t>(count));
+        if (m_store.GetNeighbours(index, direction, &count, indexes.data()) != 0) {
+            return Fail("no neighbours of " + std::to_string(index));
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            std::string key;
+            ReadKey(indexes[static_cast<size_t>(i)], &key);
+            if (m_json) {
+                std::printf("{\"index\":%u,\"key\":%s}\n", indexes[static_cast<size_t>(i)], JsonString(key).c_str());
+            } else {
+                std::printf("%u\t%s\n", indexes[static_cast<size_t>(i)], key.c_str());
+            }
+        }
+        return true;
+    }
+
+    ILexStore& m_store;
+    bool m_json;
+};
+
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string::npos) break;
+        const size_t end = line.find_first_of(" \t\r", start);
+        words.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        at = end == std::string::npos ? line.size() : end;
+    }
+    return words;
+}
+
+int Query(ILexStore& store, const std::string& file, bool json, const std::vector<std::string>& command) {
     const std::u16string path = Utf8ToUtf16(file);
-    const int32_t opened =
-        store.Open(reinterpret_cast<const lex_char*>(path.c_str()), LEXSTORE_ACCESS_READ);
-    std::printf("Open(%s): %d\n", file.c_str(), opened);
-    std::printf("IsOpen: %d\n", store.IsOpen());
-
-    using InfoCall = int32_t (ILexStore::*)(uint32_t*);
-    const struct {
-        const char* name;
-        InfoCall call;
-    } fields[] = {
-        {"storeId", &ILexStore::GetStoreId},
-        {"version", &ILexStore::GetVersion},
-        {"collationMode", &ILexStore::GetCollationMode},
-        {"extra", &ILexStore::GetExtra},
-        {"entryCount", &ILexStore::GetEntryCount},
-        {"maxKeyLength", &ILexStore::GetMaxKeyLength},
-        {"maxEntrySize", &ILexStore::GetMaxEntrySize},
-        {"userDataSize", &ILexStore::GetUserDataSize},
-    };
-    std::printf("Information:\n");
-    for (const auto& field : fields) {
-        uint32_t value = 0;
-        const int32_t result = (store.*field.call)(&value);
-        Report(field.name, result, value);
-    }
-    store.Close();
-    return opened == 0 ? 0 : 1;
-}
-
-int Run(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "info") {
-        std::fputs(kUsage, args.empty() || args[0] == "--help" ? stdout : stderr);
-        return args.size() == 1 && args[0] == "--help" ? 0 : 2;
-    }
-    LibraryLoader library(LexstoreLibraryName());
-    if (!library.Loaded()) {
-        std::fprintf(stderr, "lexquery: cannot load %s: %s\n", LexstoreLibraryName(),
-                     library.Error().c_str());
+    if (store.Open(reinterpret_cast<const lex_char*>(path.c_str()), LEXSTORE_ACCESS_READ) != 0 || store.IsOpen() == 0) {
+        std::fprintf(stderr, "lexquery: %s is not a dictionary that can be opened\n", file.c_str());
         return 1;
     }
+    Session session(store, json);
+    int status = 0;
+    if (!command.empty()) {
+        status = session.Run(command) ? 0 : 1;
+    } else {
+        std::string line;
+        char chunk[4096];
+        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
+            line += chunk;
+            if (line.empty() || line.back() != '\n') continue;
+            line.pop_back();
+            if (!session.Run(SplitWords(line))) status = 1;
+            std::fflush(stdout);
+            line.clear();
+        }
+        if (!line.empty() && !session.Run(SplitWords(line))) status = 1;
+    }
+    store.Close();
+    return status;
+}
+
+int Run(std::vector<std::string> args) {
+    bool json = false;
+    if (!args.empty() && args[0] == "--json") {
+        json = true;
+        args.erase(args.begin());
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    LibraryLoader library(LexstoreLibraryName());
     auto initialize = library.Get<LexStoreInitializeFn>("Initialize");
     auto uninitialize = library.Get<LexStoreUninitializeFn>("Uninitialize");
     auto getService = library.Get<LexStoreGetServiceFn>("GetService");
-    if (initialize == nullptr || uninitialize == nullptr || getService == nullptr) {
-        std::fprintf(stderr, "lexquery: %s lacks its exported functions\n", LexstoreLibraryName());
+    if (!library.Loaded() || initialize == nullptr || uninitialize == nullptr || getService == nullptr) {
+        std::fprintf(stderr, "lexquery: cannot load %s: %s\n", LexstoreLibraryName(), library.Error().c_str());
         return 1;
     }
-    std::printf("Loaded %s\n", LexstoreLibraryName());
-    std::printf("Initialize: %d\n", initialize());
+    initialize();
     ILexStore* store = nullptr;
-    const int32_t service = getService(&store);
-    std::printf("GetService: %d\n", service);
     int status = 1;
-    if (service == 0) status = Info(*store, args[1]);
-    std::printf("Uninitialize: %d\n", uninitialize());
+    if (getService(&store) == 0) {
+        status = Query(*store, args[0], json, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    uninitialize();
     return status;
 }
 
