@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 namespace lexbuild {
@@ -78,7 +79,8 @@ bool SortAndCheckKeys(std::vector<SourceEntry>& entries, const BuildOptions& opt
 
 // Builds the index tree over the sorted keys. Each node covers a run of keys
 // sharing a folded prefix; a run small enough becomes a leaf whose bucket is
-// that run of key records.
+// that run of key records. Children arrays are laid out breadth first, so
+// the upper levels every lookup passes through share a few blocks.
 class TreeBuilder {
 public:
     TreeBuilder(const std::vector<SourceEntry>& entries, const std::vector<uint32_t>& keyOffsets,
@@ -88,7 +90,12 @@ public:
     bool Build(std::vector<uint8_t>* tree, std::string* error) {
         m_nodes.assign(1, lexstore::TreeNode {0, 0, 0});
         // The root always branches: lookups read its children first.
-        if (!Branch(0, 0, m_entries.size(), 0, error)) return false;
+        std::deque<Pending> pending = {{0, 0, m_entries.size(), 0}};
+        while (!pending.empty()) {
+            const Pending next = pending.front();
+            pending.pop_front();
+            if (!Branch(next, &pending, error)) return false;
+        }
         tree->assign(m_nodes.size() * lexstore::kTreeNodeSize, 0);
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             lexstore::WriteTreeNode(m_nodes[i], tree->data() + i * lexstore::kTreeNodeSize);
@@ -97,14 +104,20 @@ public:
     }
 
 private:
-    bool Branch(size_t node, size_t begin, size_t end, size_t depth, std::string* error) {
+    // A node still to branch, over the keys [begin, end) that share its
+    // prefix of length depth.
+    struct Pending {
+        size_t node, begin, end, depth;
+    };
+
+    bool Branch(const Pending& at, std::deque<Pending>* pending, std::string* error) {
         struct Group {
             char16_t unit;
             size_t begin, end;
         };
         std::vector<Group> groups;
-        for (size_t i = begin; i < end; ++i) {
-            const char16_t unit = FoldedUnitAt(m_entries[i].key, depth);
+        for (size_t i = at.begin; i < at.end; ++i) {
+            const char16_t unit = FoldedUnitAt(m_entries[i].key, at.depth);
             if (groups.empty() || groups.back().unit != unit) groups.push_back({unit, i, i});
             groups.back().end = i + 1;
         }
@@ -113,19 +126,18 @@ private:
             return false;
         }
         const size_t first = m_nodes.size();
-        m_nodes[node].count = static_cast<uint16_t>(groups.size());
-        m_nodes[node].link = static_cast<uint32_t>(first * lexstore::kTreeNodeSize);
+        m_nodes[at.node].count = static_cast<uint16_t>(groups.size());
+        m_nodes[at.node].link = static_cast<uint32_t>(first * lexstore::kTreeNodeSize);
         m_nodes.resize(first + groups.size());
         for (size_t g = 0; g < groups.size(); ++g) {
             const Group& group = groups[g];
             m_nodes[first + g].character = group.unit;
-            const size_t size = group.end - group.begin;
             // Keys that end here are all equal up to case: they form one
             // bucket, however many they are.
-            if (group.unit == u'\0' || size <= m_bucketSize) {
+            if (group.unit == u'\0' || group.end - group.begin <= m_bucketSize) {
                 if (!MakeLeaf(first + g, group.begin, group.end, error)) return false;
-            } else if (!Branch(first + g, group.begin, group.end, depth + 1, error)) {
-                return false;
+            } else {
+                pending->push_back({first + g, group.begin, group.end, at.depth + 1});
             }
         }
         return true;

@@ -41,7 +41,7 @@ const char kUsage[] =
     "  --format tsv|dictd|ip    the input format\n"
     "  --dict FILE              the text of a dictd database\n"
     "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
-    "  --block-size N           bytes of the image per block (default 16384)\n"
+    "  --block-size N           bytes of the image per block (default 4096)\n"
     "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
     "  --min-scan-records N     key records one lookup reads at least (default 16)\n"
     "  --max-key-length N       longest key accepted, in UTF-16 units (default 255)\n"

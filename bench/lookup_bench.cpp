@@ -1,0 +1,222 @@
+// Lookups on a compiled dictionary of 500,000 keys, beside a binary search
+// over the same sorted keys in memory (the practical limit) and an indexed
+// SQLite table holding the same data (what an application would otherwise
+// use). Heap allocations per lookup are reported as a counter.
+#include "dictionary_writer.h"
+#include "search_engine_general.h"
+#include "string_compare.h"
+#include "temp_dir.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<uint64_t> g_allocations {0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using lexstore::CSearchEngineGeneral;
+
+constexpr size_t kKeyCount = 500000;
+
+struct Fixture {
+    lexstore::testing::TempDir dir;
+    std::vector<std::u16string> keys;    // in file order
+    std::vector<std::u16string> probes;  // keys in random order
+    std::u16string path;
+    std::string sqlitePath;
+
+    Fixture() {
+        std::mt19937 random(42);
+        std::vector<lexbuild::SourceEntry> entries;
+        std::vector<std::u16string> unique;
+        {
+            std::vector<std::u16string> raw;
+            while (raw.size() < kKeyCount * 11 / 10) {
+                std::u16string key;
+                const size_t length = 3 + random() % 10;
+                for (size_t i = 0; i < length; ++i) key += static_cast<char16_t>(u'a' + random() % 26);
+                if (random() % 8 == 0) key[0] = static_cast<char16_t>(key[0] - 32);
+                raw.push_back(key);
+            }
+            std::sort(raw.begin(), raw.end());
+            raw.erase(std::unique(raw.begin(), raw.end()), raw.end());
+            raw.resize(kKeyCount);
+            unique = raw;
+        }
+        for (const std::u16string& key : unique) {
+            lexbuild::SourceEntry entry {key, 0, {}};
+            const std::u16string text = u"The meaning of " + key + u", with an example.";
+            for (char16_t unit : text) {
+                entry.content.push_back(static_cast<uint8_t>(unit));
+                entry.content.push_back(static_cast<uint8_t>(unit >> 8));
+            }
+            entries.push_back(std::move(entry));
+        }
+        std::vector<uint8_t> file;
+        std::string error;
+        // BENCH_BLOCK_SIZE compares block sizes; the compiler's default otherwise.
+        lexbuild::BuildOptions options;
+        if (const char* blockSize = std::getenv("BENCH_BLOCK_SIZE")) {
+            options.blockSize = static_cast<uint32_t>(std::atoi(blockSize));
+        }
+        if (!lexbuild::BuildDictionary(entries, options, &file, &error)) std::abort();
+        path = dir.WriteFile("bench.dic", std::string(file.begin(), file.end()));
+
+        lexstore::CStringCompareCRT folding;
+        keys = unique;
+        std::sort(keys.begin(), keys.end(), [&](const std::u16string& a, const std::u16string& b) {
+            return folding.Compare(a.c_str(), b.c_str()) < 0;
+        });
+        probes = unique;
+        std::shuffle(probes.begin(), probes.end(), random);
+
+        sqlitePath = (dir.Path() / "bench.sqlite").string();
+        sqlite3* db = nullptr;
+        sqlite3_open(sqlitePath.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE entries(key TEXT NOT NULL, data BLOB NOT NULL);"
+                         "BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?, ?)", -1, &insert, nullptr);
+        for (const lexbuild::SourceEntry& entry : entries) {
+            sqlite3_bind_text16(insert, 1, entry.key.c_str(), static_cast<int>(2 * entry.key.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 2, entry.content.data(), static_cast<int>(entry.content.size()), SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT; CREATE INDEX by_key ON entries(key COLLATE NOCASE);", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void ReportAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs/op"] = benchmark::Counter(
+        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+}
+
+// Warm: one probe again and again, every block it needs in the cache.
+void BM_FindWarm(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSearchEngineGeneral engine;
+    engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
+    std::u16string probe = f.probes[0];
+    uint32_t index = 0, match = 0;
+    engine.Find(probe.data(), &index, &match);
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        engine.Find(probe.data(), &index, &match);
+        benchmark::DoNotOptimize(index);
+    }
+    ReportAllocations(state, before);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Random probes over the whole dictionary: most lookups inflate a block.
+void BM_FindRandom(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSearchEngineGeneral engine;
+    engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
+    std::vector<std::u16string> probes(f.probes.begin(), f.probes.begin() + 10000);
+    size_t next = 0;
+    uint32_t index = 0, match = 0;
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        engine.Find(probes[next].data(), &index, &match);
+        benchmark::DoNotOptimize(index);
+        next = (next + 1) % probes.size();
+    }
+    ReportAllocations(state, before);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_GetKeyAndEntryRandom(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSearchEngineGeneral engine;
+    engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
+    std::mt19937 random(1);
+    char16_t key[64];
+    uint8_t text[512];
+    const uint64_t before = g_allocations;
+    for (auto _ : state) {
+        const uint32_t index = random() % kKeyCount;
+        uint32_t size = sizeof key, tag = 0;
+        engine.GetKey(index, key, &size);
+        size = sizeof text;
+        engine.GetEntry(index, text, &size, &tag);
+        benchmark::DoNotOptimize(text);
+    }
+    ReportAllocations(state, before);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_BinarySearchInMemory(benchmark::State& state) {
+    Fixture& f = Shared();
+    lexstore::CStringCompareCRT folding;
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::u16string& probe = f.probes[next];
+        auto found = std::lower_bound(f.keys.begin(), f.keys.end(), probe,
+                                      [&](const std::u16string& a, const std::u16string& b) {
+                                          return folding.Compare(a.c_str(), b.c_str()) < 0;
+                                      });
+        benchmark::DoNotOptimize(found);
+        next = (next + 1) % 10000;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_SqliteIndexedLookup(benchmark::State& state) {
+    Fixture& f = Shared();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(f.sqlitePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, data FROM entries WHERE key = ? COLLATE NOCASE LIMIT 1", -1, &select,
+                       nullptr);
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::u16string& probe = f.probes[next];
+        sqlite3_bind_text16(select, 1, probe.c_str(), static_cast<int>(2 * probe.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_blob(select, 1));
+        sqlite3_reset(select);
+        next = (next + 1) % 10000;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_FindWarm);
+BENCHMARK(BM_FindRandom);
+BENCHMARK(BM_GetKeyAndEntryRandom);
+BENCHMARK(BM_BinarySearchInMemory);
+BENCHMARK(BM_SqliteIndexedLookup);
+
+}  // namespace
+
+BENCHMARK_MAIN();
