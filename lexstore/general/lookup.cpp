@@ -333,13 +333,4 @@ LexResult CSearchEngineGeneral::GetNeighbours(uint32_t index, int32_t direction,
     return LEX_OK;
 }
 
-// Pattern searches are not served yet.
-LexResult CSearchEngineGeneral::FindSimilar(const char16_t*, uint32_t, int32_t, int32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-
-LexResult CSearchEngineGeneral::FindWildcard(const char16_t*, uint32_t, int32_t, int32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
-}
-
 }  // namespace lexstore

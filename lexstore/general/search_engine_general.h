@@ -64,7 +64,17 @@ public:
     void SetTickSource(TickSource source) { m_tickSource = source; }
     const BlockCache& Cache() const { return m_cache; }
 
+    // Whether key matches pattern: '?' takes one character, '*' any run
+    // (a '?' straight after a '*' adds nothing); other characters compare
+    // case-insensitively.
+    static bool WildcardMatch(const char16_t* key, size_t keyLength, const char16_t* pattern,
+                              size_t patternLength);
+
 private:
+    friend class KeyScanner;
+
+    LexResult ListEqualKeys(const char16_t* probe, int32_t* count, uint32_t* indexes);
+    LexResult ReadKey(uint32_t index, std::u16string* key);
     LexResult ReadNode(uint32_t treeOffset, TreeNode* node);
     LexResult DescendToEdgeLeaf(TreeNode* node, bool last);
     LexResult ScanBucket(const char16_t* key, uint32_t offset, uint32_t count, uint32_t* index,

@@ -1,0 +1,377 @@
+// Wildcard and similar-word search over the keys of an open compiled
+// dictionary. Results are those of reading every key in turn with GetKey and
+// matching it against the pattern (or each edit pattern of the probe); the
+// keys are read in batches and the edit patterns checked in one pass, which
+// gives the same answers much faster.
+#include "byte_order.h"
+#include "search_engine_general.h"
+
+#include <algorithm>
+
+namespace lexstore {
+namespace {
+
+constexpr char16_t kAnyRun = u'*';
+constexpr char16_t kAnyOne = u'?';
+
+// The folding collation of the engine compares one-character strings equal
+// exactly when their units fold to the same one (A to Z as a to z).
+char16_t Fold(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+bool SameFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
+    if (aLength != bLength) return false;
+    for (size_t i = 0; i < aLength; ++i) {
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    }
+    return true;
+}
+
+// Where a scan starts: the entry after start in the scan's direction, with
+// the two ends taken as they come. False when there is nothing to scan.
+bool ScanStart(uint32_t start, int32_t direction, uint32_t entryCount, uint32_t* position) {
+    const uint32_t last = entryCount - 1;
+    if (direction == -1) {
+        if (start == 0) return false;
+        *position = start >= last ? last : start - 1;
+    } else {
+        if (start >= last && start != 0) return false;
+        *position = start == 0 ? 0 : start + 1;
+    }
+    return true;
+}
+
+// The probe's one-edit variants as the edit patterns would match them, in
+// one pass over the key: one extra character in place of a probe character
+// ("??"), one substitution ("?"), one exchange of neighbours, one deletion.
+// A '?' of the probe matches any character; the probe holds no '*'.
+class EditMatcher {
+public:
+    explicit EditMatcher(const std::u16string& probe) : m_probe(probe) {}
+
+    bool Matches(const char16_t* key, size_t keyLength) const {
+        const size_t length = m_probe.size();
+        if (keyLength == length + 1) return Widened(key);
+        if (keyLength == length) return Substituted(key) || Exchanged(key);
+        if (keyLength + 1 == length && length >= 2) return Shortened(key);
+        return false;
+    }
+
+private:
+    bool Same(char16_t keyUnit, char16_t probeUnit) const {
+        return probeUnit == kAnyOne || Fold(keyUnit) == Fold(probeUnit);
+    }
+
+    // Units from the start of key that match the probe from position from.
+    size_t Prefix(const char16_t* key, size_t keyLength) const {
+        size_t n = 0;
+        while (n < keyLength && n < m_probe.size() && Same(key[n], m_probe[n])) ++n;
+        return n;
+    }
+
+    // Units from the end of key that match the end of the probe.
+    size_t Suffix(const char16_t* key, size_t keyLength) const {
+        size_t n = 0;
+        while (n < keyLength && n < m_probe.size() &&
+               Same(key[keyLength - 1 - n], m_probe[m_probe.size() - 1 - n])) {
+            ++n;
+        }
+        return n;
+    }
+
+    // Probe character i became two characters: key[0, i) and key[i + 2, L + 1)
+    // match probe[0, i) and probe[i + 1, L) for some i.
+    bool Widened(const char16_t* key) const {
+        const size_t length = m_probe.size();
+        const size_t prefix = Prefix(key, length + 1);
+        const size_t suffix = Suffix(key, length + 1);
+        const size_t lowest = suffix >= length - 1 ? 0 : length - 1 - suffix;
+        return lowest <= std::min(prefix, length - 1);
+    }
+
+    bool Substituted(const char16_t* key) const {
+        size_t differences = 0;
+        for (size_t i = 0; i < m_probe.size() && differences < 2; ++i) {
+            if (!Same(key[i], m_probe[i])) ++differences;
+        }
+        return differences < 2;
+    }
+
+    bool Exchanged(const char16_t* key) const {
+        const size_t length = m_probe.size();
+        const size_t prefix = Prefix(key, length);
+        const size_t suffix = Suffix(key, length);
+        for (size_t i = 1; i < length; ++i) {
+            if (prefix + 1 < i) break;                        // key[0, i - 1) must match
+            if (suffix + i + 1 < length) continue;            // key[i + 1, L) must match
+            if (Same(key[i - 1], m_probe[i]) && Same(key[i], m_probe[i - 1])) return true;
+        }
+        return false;
+    }
+
+    // Probe character i is missing: key[0, i) and key[i, L - 1) match
+    // probe[0, i) and probe[i + 1, L) for some i.
+    bool Shortened(const char16_t* key) const {
+        const size_t length = m_probe.size();
+        const size_t prefix = Prefix(key, length - 1);
+        const size_t suffix = Suffix(key, length - 1);
+        const size_t lowest = suffix >= length - 1 ? 0 : length - 1 - suffix;
+        return lowest <= std::min(prefix, length - 1);
+    }
+
+    const std::u16string& m_probe;
+};
+
+// The edit patterns of a probe, in the order they are tried.
+std::vector<std::u16string> EditPatterns(const std::u16string& probe) {
+    std::vector<std::u16string> patterns;
+    const size_t length = probe.size();
+    for (size_t i = 0; i < length; ++i) patterns.push_back(probe.substr(0, i) + u"??" + probe.substr(i + 1));
+    for (size_t i = 0; i < length; ++i) patterns.push_back(probe.substr(0, i) + u"?" + probe.substr(i + 1));
+    for (size_t i = 1; i < length; ++i) {
+        std::u16string exchanged = probe;
+        std::swap(exchanged[i - 1], exchanged[i]);
+        patterns.push_back(exchanged);
+    }
+    for (size_t i = 0; i < length; ++i) {
+        std::u16string shortened = probe.substr(0, i) + probe.substr(i + 1);
+        if (!shortened.empty()) patterns.push_back(shortened);
+    }
+    return patterns;
+}
+
+}  // namespace
+
+// Reads keys by entry index, a batch of neighbouring entries at a time: one
+// read of their entry records and one of the key bytes they point to. Any
+// key the batch cannot vouch for is read alone with GetKey's checks, so the
+// outcome is always that of GetKey.
+class KeyScanner {
+public:
+    KeyScanner(CSearchEngineGeneral& engine, int32_t direction) : m_engine(engine), m_direction(direction) {}
+
+    LexResult Read(uint32_t index, std::u16string* key) {
+        if (!m_loaded || index < m_first || index - m_first >= m_offsets.size()) Load(index);
+        if (m_loaded && Extract(index, key)) return LEX_OK;
+        return m_engine.ReadKey(index, key);
+    }
+
+private:
+    static constexpr uint32_t kBatch = 256;
+    static constexpr uint64_t kMostBytes = 1u << 20;
+
+    void Load(uint32_t index) {
+        const DictionaryHeader& h = m_engine.m_header;
+        m_loaded = false;
+        m_first = m_direction < 0 ? (index >= kBatch - 1 ? index - (kBatch - 1) : 0) : index;
+        const uint32_t count = m_direction < 0 ? index - m_first + 1 : std::min(kBatch, h.entryCount - index);
+        if (uint64_t {kEntryRecordSize} * (uint64_t {m_first} + count) > h.entryTableSize) return;
+        m_records.resize(kEntryRecordSize * count);
+        if (m_engine.ReadLogical(h.entryTableStart + kEntryRecordSize * m_first, kEntryRecordSize * count,
+                                 m_records.data()) != LEX_OK) {
+            return;
+        }
+        m_offsets.resize(count);
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            m_offsets[i] = ParseEntryRecord(m_records.data() + kEntryRecordSize * i).keyOffset;
+            if (m_offsets[i] >= h.keyAreaSize) continue;  // left to GetKey
+            lowest = std::min(lowest, m_offsets[i]);
+            highest = std::max(highest, m_offsets[i]);
+        }
+        if (lowest == UINT32_MAX) return;
+        const uint64_t end = std::min<uint64_t>(uint64_t {highest} + 2 * uint64_t {h.maxKeyLength} + 2, h.keyAreaSize);
+        if (end - lowest > kMostBytes) return;
+        m_bytesStart = lowest;
+        m_bytes.resize(static_cast<size_t>(end - lowest));
+        if (m_engine.ReadLogical(h.keyAreaStart + lowest, static_cast<uint32_t>(end - lowest), m_bytes.data()) != LEX_OK) {
+            return;
+        }
+        m_loaded = true;
+    }
+
+    bool Extract(uint32_t index, std::u16string* key) const {
+        const DictionaryHeader& h = m_engine.m_header;
+        const uint32_t offset = m_offsets[index - m_first];
+        if (offset >= h.keyAreaSize) return false;
+        const uint64_t limit = std::min<uint64_t>(2 * uint64_t {h.maxKeyLength} + 2, h.keyAreaSize - offset);
+        const uint8_t* bytes = m_bytes.data() + (offset - m_bytesStart);
+        key->clear();
+        for (uint64_t at = 0; at + 2 <= limit; at += 2) {
+            const uint16_t unit = ReadU16LE(bytes + at);
+            if (unit == 0) return true;
+            key->push_back(static_cast<char16_t>(unit));
+        }
+        return false;
+    }
+
+    CSearchEngineGeneral& m_engine;
+    int32_t m_direction;
+    bool m_loaded = false;
+    uint32_t m_first = 0;
+    std::vector<uint8_t> m_records;
+    std::vector<uint32_t> m_offsets;
+    uint32_t m_bytesStart = 0;
+    std::vector<uint8_t> m_bytes;
+};
+
+bool CSearchEngineGeneral::WildcardMatch(const char16_t* key, size_t keyLength, const char16_t* pattern,
+                                         size_t patternLength) {
+    size_t k = 0;
+    size_t p = 0;
+    while (p < patternLength) {
+        if (pattern[p] == kAnyRun) {
+            while (p < patternLength && (pattern[p] == kAnyRun || pattern[p] == kAnyOne)) ++p;
+            if (p == patternLength) return true;
+            for (; k < keyLength; ++k) {
+                if (WildcardMatch(key + k, keyLength - k, pattern + p, patternLength - p)) return true;
+            }
+            return false;
+        }
+        if (k == keyLength) return false;
+        if (pattern[p] != kAnyOne && Fold(pattern[p]) != Fold(key[k])) return false;
+        ++k;
+        ++p;
+    }
+    return k == keyLength;
+}
+
+LexResult CSearchEngineGeneral::ReadKey(uint32_t index, std::u16string* key) {
+    uint32_t size = 2 * m_header.maxKeyLength + 2;
+    key->assign(m_header.maxKeyLength + 1, u'\0');
+    if (const LexResult result = GetKey(index, key->data(), &size); result != LEX_OK) return result;
+    key->resize(size / 2 - 1);
+    return LEX_OK;
+}
+
+LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t start, int32_t direction,
+                                             int32_t* count, uint32_t* indexes) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    if (*count == 0) return LEX_OK;
+    if (*count < 0 || pattern == nullptr) return LEX_E_INVALIDARG;
+    if (direction != -1 && direction != 1) return LEX_E_INVALIDARG;
+    if (m_header.entryCount == 0) {
+        *count = 0;
+        return LEX_OK;
+    }
+    uint32_t position = 0;
+    if (!ScanStart(start, direction, m_header.entryCount, &position)) {
+        *count = 0;
+        return LEX_OK;
+    }
+    const size_t patternLength = std::char_traits<char16_t>::length(pattern);
+    if (patternLength == 0) return GetNeighbours(position, 1, count, indexes);
+
+    // The literal prefix before the first wildcard narrows the scan.
+    const size_t wildcard = std::u16string_view(pattern, patternLength).find_first_of(u"*?");
+    uint32_t low = 0;
+    if (wildcard != std::u16string_view::npos && wildcard > 0) {
+        // Room for an IP dictionary's rewrite of the prefix to a range start.
+        std::u16string prefix(pattern, wildcard);
+        prefix.resize(std::max<size_t>(wildcard, 11) + 1, u'\0');
+        uint32_t found = 0, match = 0;
+        if (Find(prefix.data(), &found, &match) == LEX_OK) low = found;
+    }
+
+    const auto capacity = static_cast<uint32_t>(*count);
+    uint32_t found = 0;
+    KeyScanner scanner(*this, direction);
+    std::u16string key;
+    const uint32_t last = m_header.entryCount - 1;
+    const bool forwards = direction == 1;
+    uint32_t i = forwards ? std::max(low, position) : position;
+    while (forwards ? i <= last : i >= low && i <= position) {
+        if (scanner.Read(i, &key) != LEX_OK) break;
+        if (WildcardMatch(key.data(), key.size(), pattern, patternLength)) {
+            indexes[found++] = i;
+            if (found == capacity) break;
+        }
+        // Keys are sorted: once a key no longer carries the literal part,
+        // none further on does.
+        if (wildcard != 0) {
+            const size_t literal = wildcard == std::u16string_view::npos ? patternLength : wildcard;
+            const size_t compared = wildcard == std::u16string_view::npos ? key.size() : std::min(key.size(), literal);
+            if (!SameFolded(key.data(), compared, pattern, literal)) break;
+        }
+        if (forwards ? i == last : i == 0) break;
+        forwards ? ++i : --i;
+    }
+    if (!forwards) std::reverse(indexes, indexes + found);
+    *count = static_cast<int32_t>(found);
+    return LEX_OK;
+}
+
+LexResult CSearchEngineGeneral::ListEqualKeys(const char16_t* probe, int32_t* count, uint32_t* indexes) {
+    std::u16string buffer(probe);
+    uint32_t found = 0, match = 0;
+    if (Find(buffer.data(), &found, &match) != LEX_OK || match == MatchNearest) {
+        *count = 0;
+        return LEX_OK;
+    }
+    indexes[0] = found;
+    int32_t listed = 1;
+    const size_t probeLength = std::char_traits<char16_t>::length(probe);
+    std::u16string key;
+    auto equal = [&](uint32_t index) {
+        return ReadKey(index, &key) == LEX_OK && SameFolded(key.data(), key.size(), probe, probeLength);
+    };
+    for (uint32_t i = found; i > 0 && listed < *count && equal(i - 1); --i) indexes[listed++] = i - 1;
+    for (uint32_t i = found + 1; i < m_header.entryCount && listed < *count && equal(i); ++i) {
+        indexes[listed++] = i;
+    }
+    *count = listed;
+    return LEX_OK;
+}
+
+LexResult CSearchEngineGeneral::FindSimilar(const char16_t* probe, uint32_t start, int32_t direction,
+                                            int32_t* count, uint32_t* indexes) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    if (m_header.IsIpDictionary()) return LEX_E_NOTSUPPORTED;
+    if (*count == 0) return LEX_OK;
+    if (*count < 0 || probe == nullptr) return LEX_E_INVALIDARG;
+
+    int32_t equalCount = *count;
+    if (ListEqualKeys(probe, &equalCount, indexes) == LEX_OK && equalCount > 0) {
+        *count = equalCount;
+        return LEX_OK;
+    }
+    if (direction != -1 && direction != 1) return LEX_E_INVALIDARG;
+    uint32_t position = 0;
+    const std::u16string text(probe);
+    if (m_header.entryCount == 0 || !ScanStart(start, direction, m_header.entryCount, &position) ||
+        text.empty() || text.size() > uint64_t {m_header.maxKeyLength} + 1) {
+        *count = 0;
+        return LEX_OK;
+    }
+
+    // A probe with '*' makes patterns of any length: those are matched one
+    // by one; otherwise every pattern has a fixed length and one pass decides.
+    const bool literal = text.find(kAnyRun) == std::u16string::npos;
+    const EditMatcher matcher(text);
+    const std::vector<std::u16string> patterns = literal ? std::vector<std::u16string> {} : EditPatterns(text);
+    auto similar = [&](const std::u16string& key) {
+        if (literal) return matcher.Matches(key.data(), key.size());
+        return std::any_of(patterns.begin(), patterns.end(), [&](const std::u16string& pattern) {
+            return WildcardMatch(key.data(), key.size(), pattern.data(), pattern.size());
+        });
+    };
+
+    const auto capacity = static_cast<uint32_t>(*count);
+    uint32_t found = 0;
+    KeyScanner scanner(*this, direction);
+    std::u16string key;
+    for (uint32_t i = position;; direction == 1 ? ++i : --i) {
+        if (scanner.Read(i, &key) != LEX_OK) break;
+        if (similar(key)) {
+            indexes[found++] = i;
+            if (found == capacity) break;
+        }
+        if (direction == 1 ? i + 1 >= m_header.entryCount : i == 0) break;
+    }
+    if (direction == -1) std::reverse(indexes, indexes + found);
+    *count = static_cast<int32_t>(found);
+    return LEX_OK;
+}
+
+}  // namespace lexstore
