@@ -211,6 +211,34 @@ void BM_SqliteIndexedLookup(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// A probe with no near match: the similar-word scan visits every key.
+void BM_FindSimilarNoNearMatch(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSearchEngineGeneral engine;
+    engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
+    uint32_t indexes[20];
+    for (auto _ : state) {
+        int32_t count = 20;
+        engine.FindSimilar(u"qzqzqzqz", 0, 1, &count, indexes);
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+// A pattern that starts with '*' and matches nothing: every key is read.
+void BM_FindWildcardLeadingStar(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSearchEngineGeneral engine;
+    engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
+    uint32_t indexes[20];
+    for (auto _ : state) {
+        int32_t count = 20;
+        engine.FindWildcard(u"*qqqqqqqqqq?", 0, 1, &count, indexes);
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+BENCHMARK(BM_FindSimilarNoNearMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWildcardLeadingStar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWarm);
 BENCHMARK(BM_FindRandom);
 BENCHMARK(BM_GetKeyAndEntryRandom);

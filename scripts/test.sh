@@ -9,9 +9,15 @@ bash scripts/build.sh
 ctest --preset native
 
 # The 32-bit build runs under the 32-bit Wine, which needs a kernel that
-# executes 32-bit programs. Where it cannot, only its static checks run, and
-# the same tests run on the 64-bit Windows build under the 64-bit Wine.
-if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+# executes 32-bit programs itself (through an emulator registered for them,
+# every Wine process takes close to a minute to start). Where it cannot, only
+# the DLL's static checks run, and the same tests run on the 64-bit Windows
+# build under the 64-bit Wine.
+runs_32bit_natively() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 || return 1
+  ! grep -qs 'interpreter .*qemu' /proc/sys/fs/binfmt_misc/* 2>/dev/null
+}
+if runs_32bit_natively; then
   ctest --preset windows
 else
   echo "This machine cannot execute 32-bit programs: checking the 32-bit DLL statically."

@@ -36,6 +36,10 @@ const char kUsage[] =
     "  key INDEX                     the key of an entry\n"
     "  entry INDEX                   the key, tag and text of an entry\n"
     "  neighbours INDEX [-1|1] [N]   up to N (10) entries before or after INDEX\n"
+    "  wildcard PATTERN [START [-1|1] [N]]\n"
+    "                                up to N (10) keys matching PATTERN (* and ?)\n"
+    "  similar WORD [START [-1|1] [N]]\n"
+    "                                keys equal to WORD up to case, or one edit away\n"
     "\n"
     "--json prints one JSON object a line instead of text.\n";
 
@@ -112,6 +116,13 @@ public:
             const int32_t direction = words.size() >= 3 ? std::atoi(words[2].c_str()) : 1;
             const int32_t count = words.size() == 4 ? std::atoi(words[3].c_str()) : 10;
             return Neighbours(index, direction, count);
+        }
+        if ((command == "wildcard" || command == "similar") && words.size() >= 2 && words.size() <= 5) {
+            uint32_t start = 0;
+            if (words.size() >= 3 && !ParseIndex(words[2], &start)) return Fail("bad start: " + words[2]);
+            const int32_t direction = words.size() >= 4 ? std::atoi(words[3].c_str()) : 1;
+            const int32_t count = words.size() == 5 ? std::atoi(words[4].c_str()) : 10;
+            return Search(command == "similar", words[1], start, direction, count);
         }
         return Fail("unknown command or bad arguments: " + command + " (lexquery --help lists them)");
     }
@@ -218,6 +229,21 @@ private:
         if (m_store.GetNeighbours(index, direction, &count, indexes.data()) != 0) {
             return Fail("no neighbours of " + std::to_string(index));
         }
+        return ListKeys(indexes, count);
+    }
+
+    bool Search(bool similar, const std::string& text, uint32_t start, int32_t direction, int32_t count) {
+        if (count <= 0 || count > 10000) return Fail("the count must be between 1 and 10000");
+        const std::u16string query = Utf8ToUtf16(text);
+        const auto* wide = reinterpret_cast<const lex_char*>(query.c_str());
+        std::vector<uint32_t> indexes(static_cast<size_t>(count));
+        const int32_t result = similar ? m_store.FindSimilar(wide, start, direction, &count, indexes.data())
+                                       : m_store.FindWildcard(wide, start, direction, &count, indexes.data());
+        if (result != 0) return Fail("no answer for " + text);
+        return ListKeys(indexes, count);
+    }
+
+    bool ListKeys(const std::vector<uint32_t>& indexes, int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
             std::string key;
             ReadKey(indexes[static_cast<size_t>(i)], &key);
