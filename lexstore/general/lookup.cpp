@@ -2,6 +2,7 @@
 // logical-image reader, Find, GetKey, GetEntry and GetNeighbours.
 #include "byte_order.h"
 #include "file_reading.h"
+#include "ip_address.h"
 #include "search_engine_general.h"
 
 #include <algorithm>
@@ -122,9 +123,10 @@ LexResult CSearchEngineGeneral::DescendToEdgeLeaf(TreeNode* node, bool last) {
 
 LexResult CSearchEngineGeneral::Find(char16_t* key, uint32_t* index, uint32_t* match) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
-    // The address lookup of IP-address dictionaries is not served yet.
-    if (m_header.IsIpDictionary()) return LEX_E_NOTSUPPORTED;
     if (key == nullptr || index == nullptr || match == nullptr) return LEX_E_INVALIDARG;
+    if (m_header.IsIpDictionary()) {
+        if (const LexResult result = RewriteAddressKey(key); result != LEX_OK) return result;
+    }
     const size_t keyLength = std::char_traits<char16_t>::length(key);
 
     TreeNode node {};
@@ -280,8 +282,43 @@ LexResult CSearchEngineGeneral::GetKey(uint32_t index, char16_t* buffer, uint32_
 
 LexResult CSearchEngineGeneral::GetEntry(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
-    // Entries of IP-address dictionaries carry the queried address; not served yet.
-    if (m_header.IsIpDictionary()) return LEX_E_NOTSUPPORTED;
+    if (!m_header.IsIpDictionary()) return ReadEntryContent(index, buffer, size, tag);
+    // Entries of IP-address dictionaries come with 32 bytes of room for the
+    // address that replaces their placeholder.
+    if (buffer != nullptr) {
+        if (*size < kAddressRoom) return LEX_E_BUFFERTOOSMALL;
+        *size -= kAddressRoom;
+    }
+    if (const LexResult result = ReadEntryContent(index, buffer, size, tag); result != LEX_OK) return result;
+    *size += kAddressRoom;
+    if (buffer == nullptr) return LEX_OK;
+    return PatchEntryText(m_lastAddress, *size, static_cast<uint8_t*>(buffer));
+}
+
+LexResult CSearchEngineGeneral::RewriteAddressKey(char16_t* key) {
+    // The query is read in the ANSI code page, as typed.
+    const int32_t needed = platform::ToMultiByte(platform::kCodePageAnsi, key, -1, nullptr, 0);
+    std::string text;
+    if (needed > 0) {
+        text.resize(static_cast<size_t>(needed));
+        if (platform::ToMultiByte(platform::kCodePageAnsi, key, -1, text.data(), needed) != needed) text.clear();
+        text.resize(std::char_traits<char>::length(text.c_str()));
+    }
+    uint32_t address = 0;
+    const bool known = needed > 0 && (ParseDottedQuad(text, &address) || ResolveHostName(text, &address));
+    if (!known || !m_rangeBlock) return LEX_E_INVALIDARG;
+    uint32_t range = 0, start = 0;
+    if (const LexResult result = FindRange(m_rangeBlock.get(), m_rangeBlockSize, address, &range, &start);
+        result != LEX_OK) {
+        return result;
+    }
+    const std::string decimal = std::to_string(start);
+    for (size_t i = 0; i <= decimal.size(); ++i) key[i] = i < decimal.size() ? static_cast<char16_t>(decimal[i]) : u'\0';
+    m_lastAddress = address;
+    return LEX_OK;
+}
+
+LexResult CSearchEngineGeneral::ReadEntryContent(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag) {
     EntryRecord record {};
     if (const LexResult result = ReadEntryRecord(index, &record); result != LEX_OK) return result;
     const uint64_t head = uint64_t {record.dataOffset} + kDataHeadSize;

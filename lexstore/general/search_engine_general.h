@@ -23,6 +23,8 @@ struct CacheSlot {
 };
 
 constexpr size_t kCacheSlots = 8;
+// Room an IP-address dictionary's entry gets for the address text.
+constexpr uint32_t kAddressRoom = 32;
 using BlockCache = std::array<CacheSlot, kCacheSlots>;
 
 class CSearchEngineGeneral final : public CSearchEngine {
@@ -80,6 +82,9 @@ private:
     LexResult ScanBucket(const char16_t* key, uint32_t offset, uint32_t count, uint32_t* index,
                          uint32_t* match);
     LexResult ReadEntryRecord(uint32_t index, EntryRecord* record);
+    LexResult ReadEntryContent(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag);
+    // Turns an IP query into the decimal text of its range's start.
+    LexResult RewriteAddressKey(char16_t* key);
     uint32_t LogicalBlockLength(uint32_t block) const;
 
     LexResult OpenFile(const char16_t* path);

@@ -81,4 +81,8 @@ constexpr uint32_t kCodePageAnsi = 0;  // CP_ACP
 int32_t ToMultiByte(uint32_t codePage, const char16_t* source, int32_t sourceLength, char* target,
                     int32_t capacity);
 
+// Resolves a host name to its first IPv4 address (first octet in the most
+// significant byte) with the system resolver; blocks while it works.
+bool ResolveHostName(const char* name, uint32_t* address);
+
 }  // namespace lexstore::platform

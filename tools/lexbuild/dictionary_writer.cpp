@@ -362,7 +362,9 @@ bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& o
         SourceEntry entry;
         const std::string decimal = std::to_string(range.start);
         entry.key.assign(decimal.begin(), decimal.end());
-        const std::u16string text = IpEntryText(entry.key, range.text);
+        // The text keeps its terminator: the engine patches it in place
+        // and needs to know where it ends.
+        const std::u16string text = IpEntryText(entry.key, range.text) + u'\0';
         for (char16_t unit : text) {
             entry.content.push_back(static_cast<uint8_t>(unit));
             entry.content.push_back(static_cast<uint8_t>(unit >> 8));

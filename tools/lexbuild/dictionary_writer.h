@@ -33,7 +33,8 @@ bool BuildDictionary(std::vector<SourceEntry> entries, const BuildOptions& optio
                      std::vector<uint8_t>* file, std::string* error);
 
 // An IP-address dictionary: one entry per range, keyed by the decimal text of
-// the range's start, followed by the range block.
+// the range's start, its content the terminated UTF-16LE IpEntryText,
+// followed by the range block.
 bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& options,
                        std::vector<uint8_t>* file, std::string* error);
 

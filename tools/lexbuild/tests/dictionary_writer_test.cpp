@@ -291,7 +291,7 @@ TEST(DictionaryWriter, IpDictionariesCarryARangeBlock) {
     const uint8_t* data = image.At(h.dataAreaStart + first.dataOffset);
     std::u16string text;
     for (uint32_t i = 0; i < ReadU32LE(data) / 2; ++i) text += static_cast<char16_t>(ReadU16LE(data + 8 + 2 * i));
-    EXPECT_EQ(text, IpEntryText(u"167772160", u"ten"));
+    EXPECT_EQ(text, IpEntryText(u"167772160", u"ten") + u'\0');
 
     EXPECT_FALSE(BuildIpDictionary({{1, u"a"}, {1, u"b"}}, {}, &file, &error));
     EXPECT_FALSE(BuildIpDictionary({}, {}, &file, &error));
