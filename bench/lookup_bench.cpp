@@ -75,11 +75,13 @@ struct Fixture {
         }
         std::vector<uint8_t> file;
         std::string error;
-        // BENCH_BLOCK_SIZE compares block sizes; the compiler's default otherwise.
+        // BENCH_BLOCK_SIZE and BENCH_CODEC compare layouts; the compiler's
+        // defaults otherwise.
         lexbuild::BuildOptions options;
         if (const char* blockSize = std::getenv("BENCH_BLOCK_SIZE")) {
             options.blockSize = static_cast<uint32_t>(std::atoi(blockSize));
         }
+        if (const char* codec = std::getenv("BENCH_CODEC")) options.codec = static_cast<uint32_t>(std::atoi(codec));
         if (!lexbuild::BuildDictionary(entries, options, &file, &error)) std::abort();
         path = dir.WriteFile("bench.dic", std::string(file.begin(), file.end()));
 
