@@ -83,4 +83,8 @@ std::string Utf16ToUtf8(const std::u16string& text) {
     return out;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 }  // namespace lexstore::tools

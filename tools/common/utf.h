@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace lexstore::tools {
@@ -8,5 +9,9 @@ namespace lexstore::tools {
 // Malformed input becomes U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
+
+// A file system path from UTF-8 text, also on Windows, whose narrow paths
+// are in the ANSI code page.
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 }  // namespace lexstore::tools

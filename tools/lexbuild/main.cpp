@@ -2,6 +2,7 @@
 // IPv4 ranges into a compiled dictionary file.
 #include "dictionary_writer.h"
 #include "source_readers.h"
+#include "utf.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,10 +74,6 @@ bool ParseNumber(const std::string& text, uint32_t* value) {
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::filesystem::path Utf8Path(const std::string& text) {
-    return std::filesystem::path(reinterpret_cast<const char8_t*>(text.c_str()));
 }
 
 std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool* help) {
@@ -157,22 +154,12 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
 // The text file of a dictd database beside its index: .dict.dz, else .dict.
 std::string DictdTextBeside(const std::string& index) {
     const std::string stem = index.substr(0, index.size() - std::string(".index").size());
-    return std::filesystem::exists(Utf8Path(stem + ".dict.dz")) ? stem + ".dict.dz" : stem + ".dict";
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot open";
-        return false;
-    }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return std::filesystem::exists(lexstore::tools::PathFromUtf8(stem + ".dict.dz")) ? stem + ".dict.dz" : stem + ".dict";
 }
 
 // Writes beside the target first, so a failed run leaves no half-written dictionary.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const std::filesystem::path target = Utf8Path(path);
+    const std::filesystem::path target = lexstore::tools::PathFromUtf8(path);
     std::filesystem::path temporary = target;
     temporary += ".partial";
     {
@@ -237,9 +224,13 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "lexbuild: %s\n(lexbuild --help shows the usage)\n", error.c_str());
         return 2;
     }
-    if (!line->userData.empty() && !ReadWholeFile(line->userData, &line->options.userData, &error)) {
-        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
-        return 1;
+    if (!line->userData.empty()) {
+        std::string bytes;
+        if (!ReadFileBytes(line->userData, &bytes, &error)) {
+            std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+            return 1;
+        }
+        line->options.userData.assign(bytes.begin(), bytes.end());
     }
 
     std::vector<SourceEntry> entries;

@@ -20,13 +20,6 @@ namespace {
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
-// Paths arrive as UTF-8. Building the path from char8_t makes Windows decode
-// them as UTF-8 rather than in the ANSI code page.
-std::filesystem::path FsPath(const std::string& utf8) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 bool Fail(std::string* error, std::string message) {
     if (error != nullptr) *error = std::move(message);
     return false;
@@ -38,19 +31,6 @@ std::string AtLine(const std::string& path, size_t line, std::string_view what) 
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in) return Fail(error, path + ": cannot open");
-    std::string data;
-    char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        data.append(buffer, static_cast<size_t>(in.gcount()));
-    }
-    // A folder opens fine on POSIX and only fails here.
-    if (in.bad()) return Fail(error, path + ": cannot read");
-    *bytes = std::move(data);
-    return true;
-}
 
 // Calls visit(lineNumber, line) for every non-empty line, without its line
 // break and one trailing CR. Line numbers count every line, empty ones too,
@@ -248,9 +228,23 @@ std::string FormatQuad(uint32_t address) {
 
 }  // namespace
 
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error) {
+    std::ifstream in(lexstore::tools::PathFromUtf8(path), std::ios::binary);
+    if (!in) return Fail(error, path + ": cannot open");
+    std::string data;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        data.append(buffer, static_cast<size_t>(in.gcount()));
+    }
+    // A folder opens fine on POSIX and only fails here.
+    if (in.bad()) return Fail(error, path + ": cannot read");
+    *bytes = std::move(data);
+    return true;
+}
+
 bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, std::string* error) {
     std::string data;
-    if (!ReadWholeFile(path, &data, error)) return false;
+    if (!ReadFileBytes(path, &data, error)) return false;
 
     std::vector<SourceEntry> result;
     std::string content;
@@ -293,9 +287,9 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, s
 bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
                      std::vector<SourceEntry>* entries, std::string* error) {
     std::string index;
-    if (!ReadWholeFile(indexPath, &index, error)) return false;
+    if (!ReadFileBytes(indexPath, &index, error)) return false;
     std::string dict;
-    if (!ReadWholeFile(dictPath, &dict, error)) return false;
+    if (!ReadFileBytes(dictPath, &dict, error)) return false;
     if (dict.size() >= 2 && dict[0] == '\x1F' && dict[1] == '\x8B') {
         std::string text;
         std::string what;
@@ -364,7 +358,7 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
 
 bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, std::string* error) {
     std::string data;
-    if (!ReadWholeFile(path, &data, error)) return false;
+    if (!ReadFileBytes(path, &data, error)) return false;
 
     struct Line {
         uint32_t start;

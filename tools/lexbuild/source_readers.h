@@ -23,6 +23,10 @@ struct IpRange {
     std::u16string text;
 };
 
+// The whole of a file; path is UTF-8. Fails with "path: cannot open" or
+// "path: cannot read".
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error);
+
 // UTF-8 lines "key<TAB>tag<TAB>content". The tag is decimal or 0x-prefixed
 // hexadecimal; the content may hold \n, \t and \\ escapes. Empty lines are
 // skipped; a trailing CR is ignored. Entries come back in file order,

@@ -23,19 +23,6 @@ std::string PathToUtf8(const char16_t* path) {
     return out;
 }
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
 bool File::Open(const char16_t* path, FileAccess access, FileShare, FileCreation creation) {
     Close();
     const std::string name = PathToUtf8(path);

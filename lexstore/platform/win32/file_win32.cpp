@@ -10,19 +10,6 @@ const wchar_t* AsWide(const char16_t* text) { return reinterpret_cast<const wcha
 
 }  // namespace
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
 bool File::Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) {
     Close();
     if (path == nullptr || *path == u'\0') return false;
