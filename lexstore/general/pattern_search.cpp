@@ -143,34 +143,65 @@ std::vector<std::u16string> EditPatterns(const std::u16string& probe) {
 
 }  // namespace
 
-// Reads keys by entry index, a batch of neighbouring entries at a time: one
-// read of their entry records and one of the key bytes they point to. Any
-// key the batch cannot vouch for is read alone with GetKey's checks, so the
-// outcome is always that of GetKey.
+// Reads keys by entry index, many at a time. Forwards it walks the key area
+// from the first entry's record on, as the records lie in entry order, each
+// naming its entry; backwards it reads a batch of entry records and the key
+// bytes they point to. A key the batch cannot vouch for is read alone with
+// GetKey, so every key is the one GetKey gives.
 class KeyScanner {
 public:
     KeyScanner(CSearchEngineGeneral& engine, int32_t direction) : m_engine(engine), m_direction(direction) {}
 
     LexResult Read(uint32_t index, std::u16string* key) {
-        if (!m_loaded || index < m_first || index - m_first >= m_offsets.size()) Load(index);
+        if (!m_loaded || index < m_first || index - m_first >= m_offsets.size()) {
+            m_loaded = m_direction > 0 ? LoadFollowing(index) : LoadPreceding(index);
+        }
         if (m_loaded && Extract(index, key)) return LEX_OK;
         return m_engine.ReadKey(index, key);
     }
 
 private:
     static constexpr uint32_t kBatch = 256;
+    static constexpr uint32_t kWalkBytes = 64 * 1024;
     static constexpr uint64_t kMostBytes = 1u << 20;
 
-    void Load(uint32_t index) {
+    uint64_t MostKeyBytes() const { return 2 * uint64_t {m_engine.m_header.maxKeyLength} + 2; }
+
+    // The key records from index's on, as long as each names the entry that
+    // follows the one before.
+    bool LoadFollowing(uint32_t index) {
         const DictionaryHeader& h = m_engine.m_header;
-        m_loaded = false;
-        m_first = m_direction < 0 ? (index >= kBatch - 1 ? index - (kBatch - 1) : 0) : index;
-        const uint32_t count = m_direction < 0 ? index - m_first + 1 : std::min(kBatch, h.entryCount - index);
-        if (uint64_t {kEntryRecordSize} * (uint64_t {m_first} + count) > h.entryTableSize) return;
+        EntryRecord record {};
+        if (m_engine.ReadEntryRecord(index, &record) != LEX_OK || record.keyOffset >= h.keyAreaSize) return false;
+        const uint32_t length = static_cast<uint32_t>(
+            std::min<uint64_t>(std::max<uint64_t>(kWalkBytes, MostKeyBytes() + kKeyRecordIndexSize),
+                               h.keyAreaSize - record.keyOffset));
+        m_bytes.resize(length);
+        if (m_engine.ReadLogical(h.keyAreaStart + record.keyOffset, length, m_bytes.data()) != LEX_OK) return false;
+        m_bytesStart = record.keyOffset;
+        m_first = index;
+        m_offsets.clear();
+        uint32_t at = 0;
+        for (uint32_t expected = index; expected < h.entryCount; ++expected) {
+            uint32_t end = at;
+            while (end + 2 <= length && end - at < MostKeyBytes() && ReadU16LE(m_bytes.data() + end) != 0) end += 2;
+            if (end + 2 + kKeyRecordIndexSize > length || end - at >= MostKeyBytes()) break;
+            if (ReadU32LE(m_bytes.data() + end + 2) != expected) break;
+            m_offsets.push_back(record.keyOffset + at);
+            at = end + 2 + kKeyRecordIndexSize;
+        }
+        return !m_offsets.empty();
+    }
+
+    bool LoadPreceding(uint32_t index) {
+        const DictionaryHeader& h = m_engine.m_header;
+        m_first = index >= kBatch - 1 ? index - (kBatch - 1) : 0;
+        const uint32_t count = index - m_first + 1;
+        if (uint64_t {kEntryRecordSize} * (uint64_t {m_first} + count) > h.entryTableSize) return false;
         m_records.resize(kEntryRecordSize * count);
         if (m_engine.ReadLogical(h.entryTableStart + kEntryRecordSize * m_first, kEntryRecordSize * count,
                                  m_records.data()) != LEX_OK) {
-            return;
+            return false;
         }
         m_offsets.resize(count);
         uint32_t lowest = UINT32_MAX, highest = 0;
@@ -180,25 +211,26 @@ private:
             lowest = std::min(lowest, m_offsets[i]);
             highest = std::max(highest, m_offsets[i]);
         }
-        if (lowest == UINT32_MAX) return;
-        const uint64_t end = std::min<uint64_t>(uint64_t {highest} + 2 * uint64_t {h.maxKeyLength} + 2, h.keyAreaSize);
-        if (end - lowest > kMostBytes) return;
+        if (lowest == UINT32_MAX) return false;
+        const uint64_t end = std::min<uint64_t>(uint64_t {highest} + MostKeyBytes(), h.keyAreaSize);
+        if (end - lowest > kMostBytes) return false;
         m_bytesStart = lowest;
         m_bytes.resize(static_cast<size_t>(end - lowest));
-        if (m_engine.ReadLogical(h.keyAreaStart + lowest, static_cast<uint32_t>(end - lowest), m_bytes.data()) != LEX_OK) {
-            return;
-        }
-        m_loaded = true;
+        return m_engine.ReadLogical(h.keyAreaStart + lowest, static_cast<uint32_t>(end - lowest), m_bytes.data()) ==
+               LEX_OK;
     }
 
+    // The key at an offset, with GetKey's bound on where its terminator
+    // must lie.
     bool Extract(uint32_t index, std::u16string* key) const {
         const DictionaryHeader& h = m_engine.m_header;
         const uint32_t offset = m_offsets[index - m_first];
-        if (offset >= h.keyAreaSize) return false;
-        const uint64_t limit = std::min<uint64_t>(2 * uint64_t {h.maxKeyLength} + 2, h.keyAreaSize - offset);
+        if (offset >= h.keyAreaSize || offset < m_bytesStart) return false;
+        const uint64_t limit = std::min<uint64_t>(MostKeyBytes(), h.keyAreaSize - offset);
+        const uint64_t available = m_bytes.size() - (offset - m_bytesStart);
         const uint8_t* bytes = m_bytes.data() + (offset - m_bytesStart);
         key->clear();
-        for (uint64_t at = 0; at + 2 <= limit; at += 2) {
+        for (uint64_t at = 0; at + 2 <= limit && at + 2 <= available; at += 2) {
             const uint16_t unit = ReadU16LE(bytes + at);
             if (unit == 0) return true;
             key->push_back(static_cast<char16_t>(unit));
@@ -211,7 +243,7 @@ private:
     bool m_loaded = false;
     uint32_t m_first = 0;
     std::vector<uint8_t> m_records;
-    std::vector<uint32_t> m_offsets;
+    std::vector<uint32_t> m_offsets;  // key-area offset of each entry's key from m_first on
     uint32_t m_bytesStart = 0;
     std::vector<uint8_t> m_bytes;
 };
