@@ -317,10 +317,10 @@ TEST(GeneralPattern, SimilarListsEqualKeysAndOneEditNeighbours) {
     std::u16string probe = u"word";
     uint32_t found = 0, match = 0;
     ASSERT_EQ(f.engine.Find(probe.data(), &found, &match), LEX_OK);
-    const std::vector<uint32_t> equal = f.Similar(u"word", 5, 0, 10);
-    ASSERT_EQ(equal.size(), 2u);
-    EXPECT_EQ(equal[0], found);
-    EXPECT_EQ(std::set<uint32_t>(equal.begin(), equal.end()), (std::set<uint32_t> {word, Word}));
+    ASSERT_EQ(found, word);
+    ASSERT_EQ(Word + 1, word);  // case variants lie together, "Word" first
+    EXPECT_EQ(f.Similar(u"word", 5, 0, 10), (std::vector<uint32_t> {word, Word}));
+    EXPECT_EQ(f.Similar(u"WORD", 5, 0, 10), (std::vector<uint32_t> {Word, word}));
 
     int32_t count = 3;
     uint32_t indexes[3];
