@@ -24,10 +24,6 @@ char16_t UnitAt(const char16_t* text, int32_t length, size_t i) {
     return length < 0 || i < static_cast<size_t>(length) ? text[i] : u'\0';
 }
 
-char16_t FoldAsciiToLower(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
-
 }  // namespace
 
 int32_t CStringCompare::Compare(const char16_t* first, const char16_t* second) const {
@@ -51,8 +47,8 @@ int32_t CStringCompareCRT::Compare(const char16_t* first, int32_t firstLength,
         char16_t b = UnitAt(second, secondLength, i);
         if (ignoreCase) {
             // As _wcsicmp: the difference of the first differing folded units.
-            a = FoldAsciiToLower(a);
-            b = FoldAsciiToLower(b);
+            a = CrtFoldCase(a);
+            b = CrtFoldCase(b);
             if (a != b) return static_cast<int32_t>(a) - static_cast<int32_t>(b);
         } else if (a != b) {
             return a < b ? -1 : 1;

@@ -10,6 +10,13 @@ namespace lexstore {
 constexpr uint32_t kFlagsStringSort = 0x1000;            // case-sensitive string sort
 constexpr uint32_t kFlagsStringSortIgnoreCase = 0x1001;  // case-insensitive string sort
 
+// The C runtime's case folding in its default locale: A to Z become a to z,
+// nothing else changes. Two one-character strings are equal under the
+// case-insensitive CRT collation exactly when their units fold alike.
+constexpr char16_t CrtFoldCase(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
 class CStringCompare {
 public:
     virtual void SetLocale(uint32_t lcid) = 0;

@@ -14,11 +14,9 @@ namespace {
 constexpr char16_t kAnyRun = u'*';
 constexpr char16_t kAnyOne = u'?';
 
-// The folding collation of the engine compares one-character strings equal
-// exactly when their units fold to the same one (A to Z as a to z).
-char16_t Fold(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
+// The engine's folding collation is the CRT one: characters compare by
+// their folded units.
+constexpr auto Fold = CrtFoldCase;
 
 bool SameFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLength) {
     if (aLength != bLength) return false;

@@ -22,14 +22,10 @@ using lexstore::WriteU32LE;
 
 constexpr uint64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
 
-// The folding collation orders keys as sequences of code units in which A to
-// Z count as a to z; the index tree branches on those folded units.
-char16_t Fold(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
-
+// The folding collation orders keys as sequences of folded code units; the
+// index tree branches on those.
 char16_t FoldedUnitAt(const std::u16string& key, size_t depth) {
-    return depth < key.size() ? Fold(key[depth]) : u'\0';
+    return depth < key.size() ? lexstore::CrtFoldCase(key[depth]) : u'\0';
 }
 
 std::string Quoted(const std::u16string& key) {
