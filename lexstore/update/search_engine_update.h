@@ -1,13 +1,25 @@
+// The engine of updatable stores: a data file of appended entry data and its
+// index file of records (IDX beside it).
 #pragma once
 
+#include "index_format.h"
+#include "platform.h"
 #include "search_engine.h"
+#include "string_compare.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace lexstore {
 
-// The engine for updatable stores (a data file and its index file). Until it
-// can read them, it opens nothing and reports every query as "not open".
 class CSearchEngineUpdate final : public CSearchEngine {
 public:
+    CSearchEngineUpdate();
+    ~CSearchEngineUpdate() override;
+    CSearchEngineUpdate(const CSearchEngineUpdate&) = delete;
+    CSearchEngineUpdate& operator=(const CSearchEngineUpdate&) = delete;
+
     LexResult Open(const char16_t* path, uint32_t access) override;
     LexResult Close() override;
     LexResult GetInfo(StoreInfo* info) override;
@@ -28,6 +40,28 @@ public:
     LexResult ReplaceEntry(uint32_t index, const void* data, uint32_t size, uint32_t tag) override;
     LexResult Flush() override;
     LexResult Reserved() override;
+
+    // The comparator every store of the process orders its keys with, and
+    // how many engines share it; for tests.
+    static const CStringCompare* SharedComparator();
+    static int32_t InstanceCount();
+
+private:
+    LexResult OpenFiles(const char16_t* path, uint32_t access);
+    LexResult CreateStore();
+    LexResult LoadStore();
+    void SortRecords();
+
+    platform::File m_dataFile;
+    platform::File m_indexFile;
+    int32_t m_isOpen = 0;
+    int32_t m_isDirty = 0;
+    int32_t m_isWritable = 0;
+    IndexHeader m_header {};
+    std::vector<IndexRecord> m_records;
+    std::unique_ptr<uint8_t[]> m_userData;
+    uint32_t m_userDataSize = 0;
+    std::vector<IndexRecord> m_added;
 };
 
 }  // namespace lexstore

@@ -1,0 +1,57 @@
+// The index file of an updatable store: a 76-byte header, the user data and
+// a table of 524-byte records. All integers are little-endian.
+#pragma once
+
+#include <cstdint>
+
+namespace lexstore {
+
+constexpr uint32_t kIndexHeaderSize = 76;
+constexpr uint8_t kIndexMagic[4] = {'W', 'H', 'X', 'U'};
+constexpr uint32_t kIndexFormatNumber = 8;
+constexpr uint16_t kIndexVersion = 0x1000;
+constexpr uint16_t kIndexSubVersion = 1;
+// The checksum covers the header from here on, then user data and records.
+constexpr uint32_t kIndexChecksumStart = 20;
+
+constexpr uint32_t kKeyUnits = 256;  // a key of at most 255 units and its terminator
+constexpr uint32_t kIndexRecordSize = 524;
+
+struct IndexHeader {
+    uint8_t magic[4];
+    uint32_t indexFileSize;
+    uint32_t spare1;
+    uint32_t checksum;
+    uint32_t spare2;
+    uint32_t storeId;
+    uint32_t formatNumber;
+    uint16_t version;
+    uint16_t subVersion;
+    uint32_t collationMode;
+    uint32_t extra;
+    uint32_t recordCount;
+    uint32_t maxKeyLength;
+    uint32_t maxEntrySize;
+    uint32_t spare3;
+    uint32_t headerSize;
+    uint32_t userDataOffset;
+    uint32_t userDataSize;
+    uint32_t recordTableOffset;
+    uint32_t recordTableSize;
+};
+
+IndexHeader ParseIndexHeader(const uint8_t* bytes);
+void WriteIndexHeader(const IndexHeader& header, uint8_t* bytes);
+
+// An empty key marks a deleted record.
+struct IndexRecord {
+    char16_t key[kKeyUnits];
+    uint32_t tag;
+    uint32_t dataOffset;
+    uint32_t dataSize;
+};
+
+IndexRecord ParseIndexRecord(const uint8_t* bytes);
+void WriteIndexRecord(const IndexRecord& record, uint8_t* bytes);
+
+}  // namespace lexstore
