@@ -2,6 +2,27 @@
 #include "platform.h"
 
 namespace lexstore::platform {
+namespace {
+
+uint32_t g_writesBeforeFailure = 0;  // 0: no failure planned
+bool g_failing = false;
+
+}  // namespace
+
+void InjectWriteFailure(uint32_t nth) {
+    g_writesBeforeFailure = nth;
+    g_failing = false;
+}
+
+bool detail::WriteAllowed() {
+    if (g_failing) return false;
+    if (g_writesBeforeFailure == 0) return true;
+    if (--g_writesBeforeFailure == 0) {
+        g_failing = true;
+        return false;
+    }
+    return true;
+}
 
 File::~File() { Close(); }
 

@@ -33,11 +33,24 @@ public:
     bool Write(const void* data, uint32_t length, uint32_t* written);
     // Cuts the file at the current position.
     bool Truncate();
+    // Waits until what was written is on the disk.
+    bool Sync();
     void Close();
 
 private:
     intptr_t m_handle = -1;
 };
+
+// Removes a file; true when it is gone (or was never there).
+bool RemoveFile(const char16_t* path);
+
+// For tests: the n-th write or truncation from now on (counting from 1)
+// fails, and so does every one after it, as after a crash or on a full
+// disk; 0 lets every write through again.
+void InjectWriteFailure(uint32_t nth);
+namespace detail {
+bool WriteAllowed();
+}
 
 struct PathAttributes {
     bool exists = false;

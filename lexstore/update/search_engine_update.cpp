@@ -1,9 +1,11 @@
 #include "search_engine_update.h"
 
+#include "byte_order.h"
 #include "crc.h"
 #include "crt_random.h"
 #include "path_analyzer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +13,9 @@
 
 namespace lexstore {
 namespace {
+
+// The journal of a flush lies beside the index file, under its name and this.
+constexpr char16_t kJournalSuffix[] = u"-journal";
 
 // Shared by every engine of the process; made by the first constructor and
 // released when the last engine goes.
@@ -97,7 +102,11 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
         !m_indexFile.Open(indexPath.c_str(), fileAccess, platform::FileShare::ReadWrite, creation)) {
         return LEX_E_IO;
     }
-    return dataExists ? LoadStore() : CreateStore();
+    m_journalPath = indexPath + kJournalSuffix;
+    if (!dataExists) return CreateStore();
+    const LexResult loaded = LoadStore(m_indexFile);
+    if (!IsFile(m_journalPath)) return loaded;
+    return loaded == LEX_OK ? DiscardJournal() : RecoverFromJournal(loaded);
 }
 
 LexResult CSearchEngineUpdate::CreateStore() {
@@ -131,12 +140,15 @@ LexResult CSearchEngineUpdate::CreateStore() {
     return LEX_OK;
 }
 
-LexResult CSearchEngineUpdate::LoadStore() {
+LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     uint64_t dataSize = 0, indexSize = 0;
-    if (!m_dataFile.Size(&dataSize) || !m_indexFile.Size(&indexSize)) return LEX_E_IO;
+    if (!m_dataFile.Size(&dataSize) || !source.Size(&indexSize)) return LEX_E_IO;
+    m_records.clear();
+    m_userData.reset();
+    m_userDataSize = 0;
     if (indexSize < kIndexHeaderSize) return LEX_E_INVALIDFILE;
     uint8_t bytes[kIndexHeaderSize];
-    if (!ReadAt(m_indexFile, 0, bytes, kIndexHeaderSize)) return LEX_E_IO;
+    if (!ReadAt(source, 0, bytes, kIndexHeaderSize)) return LEX_E_IO;
     m_header = ParseIndexHeader(bytes);
     const uint64_t parts = uint64_t {m_header.headerSize} + m_header.userDataSize + m_header.recordTableSize;
     if (std::memcmp(m_header.magic, kIndexMagic, sizeof kIndexMagic) != 0 || m_header.indexFileSize != indexSize ||
@@ -147,7 +159,7 @@ LexResult CSearchEngineUpdate::LoadStore() {
     if (m_header.userDataSize != 0) {
         m_userData.reset(new (std::nothrow) uint8_t[m_header.userDataSize]);
         if (!m_userData) return LEX_E_OUTOFMEMORY;
-        if (!ReadAt(m_indexFile, m_header.userDataOffset, m_userData.get(), m_header.userDataSize)) return LEX_E_IO;
+        if (!ReadAt(source, m_header.userDataOffset, m_userData.get(), m_header.userDataSize)) return LEX_E_IO;
         m_userDataSize = m_header.userDataSize;
     }
     std::vector<uint8_t> table;
@@ -158,7 +170,7 @@ LexResult CSearchEngineUpdate::LoadStore() {
         } catch (const std::bad_alloc&) {
             return LEX_E_OUTOFMEMORY;
         }
-        if (!ReadAt(m_indexFile, m_header.recordTableOffset, table.data(), m_header.recordTableSize)) return LEX_E_IO;
+        if (!ReadAt(source, m_header.recordTableOffset, table.data(), m_header.recordTableSize)) return LEX_E_IO;
     }
     if (m_header.checksum != 0) {
         uint16_t crc = Crc16Arc(bytes + kIndexChecksumStart, kIndexHeaderSize - kIndexChecksumStart);
@@ -178,6 +190,45 @@ LexResult CSearchEngineUpdate::LoadStore() {
     return LEX_OK;
 }
 
+// A journal beside a valid index is left from a flush that completed, or
+// from one that failed before touching the index: either way it is spare.
+LexResult CSearchEngineUpdate::DiscardJournal() {
+    if (m_isWritable != 0) platform::RemoveFile(m_journalPath.c_str());
+    return LEX_OK;
+}
+
+// The index does not load but a journal is there: a flush was cut short
+// while rewriting the index. The journal holds the complete new index.
+LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
+    platform::File journal;
+    if (!journal.Open(m_journalPath.c_str(), platform::FileAccess::Read, platform::FileShare::ReadWrite,
+                      platform::FileCreation::OpenExisting)) {
+        return indexResult;
+    }
+    m_isOpen = 0;
+    if (LoadStore(journal) != LEX_OK) return indexResult;
+    if (m_isWritable == 0) return LEX_OK;  // a reader uses the journal as it is
+    uint64_t size = 0;
+    std::vector<uint8_t> content;
+    if (!journal.Size(&size) || size > UINT32_MAX) return LEX_E_IO;
+    content.resize(static_cast<size_t>(size));
+    if (!ReadAt(journal, 0, content.data(), static_cast<uint32_t>(size)) || !WriteIndexFile(content)) {
+        m_isOpen = 0;
+        return LEX_E_IO;
+    }
+    journal.Close();
+    platform::RemoveFile(m_journalPath.c_str());
+    return LEX_OK;
+}
+
+bool CSearchEngineUpdate::WriteIndexFile(const std::vector<uint8_t>& content) {
+    uint64_t reached = 0;
+    uint32_t written = 0;
+    return m_indexFile.Seek(0, &reached) && reached == 0 &&
+           m_indexFile.Write(content.data(), static_cast<uint32_t>(content.size()), &written) &&
+           m_indexFile.Truncate() && m_indexFile.Sync();
+}
+
 void CSearchEngineUpdate::SortRecords() {
     if (g_sharedComparator == nullptr || m_records.size() < 2) return;
     std::qsort(m_records.data(), m_records.size(), sizeof(IndexRecord), &CompareRecords);
@@ -192,6 +243,7 @@ LexResult CSearchEngineUpdate::Close() {
     m_userData.reset();
     m_userDataSize = 0;
     m_header = IndexHeader {};
+    m_journalPath.clear();
     m_isOpen = m_isDirty = m_isWritable = 0;
     return LEX_OK;
 }
@@ -220,31 +272,272 @@ LexResult CSearchEngineUpdate::GetUserData(void* buffer, uint32_t* size) {
     return LEX_OK;
 }
 
-// Lookups and editing are not served yet: an open store answers only its
-// header and user data.
-LexResult CSearchEngineUpdate::Find(char16_t*, uint32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+uint32_t CSearchEngineUpdate::Total() const { return static_cast<uint32_t>(m_records.size() + m_added.size()); }
+
+IndexRecord* CSearchEngineUpdate::RecordAt(uint32_t index) {
+    if (index < m_records.size()) return &m_records[index];
+    if (index - m_records.size() < m_added.size()) return &m_added[index - m_records.size()];
+    return nullptr;
 }
-LexResult CSearchEngineUpdate::GetKey(uint32_t, char16_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+// The record of a live entry, or null for an index out of range or deleted.
+IndexRecord* CSearchEngineUpdate::LiveRecordAt(uint32_t index) {
+    IndexRecord* record = RecordAt(index);
+    return record != nullptr && record->key[0] != u'\0' ? record : nullptr;
 }
-LexResult CSearchEngineUpdate::GetEntry(uint32_t, void*, uint32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* match) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    if (key == nullptr || std::char_traits<char16_t>::length(key) >= kKeyUnits) return LEX_E_INVALIDARG;
+    if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
+    const CStringCompare& compare = *g_sharedComparator;
+    auto identical = [key](const IndexRecord& record) {
+        return std::char_traits<char16_t>::compare(record.key, key, std::char_traits<char16_t>::length(key) + 1) == 0;
+    };
+    // Deleted records keep an empty key; they match nothing, not even an
+    // empty probe.
+    bool candidate = false;
+    uint32_t candidateIndex = 0;
+    for (size_t i = 0; i < m_added.size(); ++i) {
+        const IndexRecord& record = m_added[i];
+        if (record.key[0] == u'\0' || compare.Compare(record.key, key) != 0) continue;
+        const auto at = static_cast<uint32_t>(m_records.size() + i);
+        if (identical(record)) {
+            *index = at;
+            *match = MatchExact;
+            return LEX_OK;
+        }
+        if (!candidate) {
+            candidate = true;
+            candidateIndex = at;
+        }
+    }
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const IndexRecord& record = m_records[i];
+        if (record.key[0] == u'\0') continue;
+        const int32_t order = compare.Compare(record.key, key);
+        if (order == 0 && identical(record)) {
+            *index = static_cast<uint32_t>(i);
+            *match = MatchExact;
+            return LEX_OK;
+        }
+        if (order == 0 && !candidate) {
+            candidate = true;
+            candidateIndex = static_cast<uint32_t>(i);
+        } else if (order > 0) {
+            *index = candidate ? candidateIndex : static_cast<uint32_t>(i);
+            *match = candidate ? MatchIgnoringCase : MatchNearest;
+            return LEX_OK;
+        }
+    }
+    if (!candidate) return LEX_E_NOTFOUND;
+    *index = candidateIndex;
+    *match = MatchIgnoringCase;
+    return LEX_OK;
 }
-LexResult CSearchEngineUpdate::GetNeighbours(uint32_t, int32_t, int32_t*, uint32_t*) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+LexResult CSearchEngineUpdate::GetKey(uint32_t index, char16_t* buffer, uint32_t* size) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    const IndexRecord* record = LiveRecordAt(index);
+    if (record == nullptr) return LEX_E_BADINDEX;
+    const auto units = static_cast<uint32_t>(std::char_traits<char16_t>::length(record->key) + 1);
+    if (buffer != nullptr) {
+        if (*size < 2 * units) return LEX_E_BUFFERTOOSMALL;
+        std::char_traits<char16_t>::copy(buffer, record->key, units);
+    }
+    *size = 2 * units;
+    return LEX_OK;
 }
-LexResult CSearchEngineUpdate::SetUserData(const void*, uint32_t) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+LexResult CSearchEngineUpdate::GetEntry(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    const IndexRecord* record = LiveRecordAt(index);
+    if (record == nullptr) return LEX_E_BADINDEX;
+    if (buffer != nullptr) {
+        if (*size < record->dataSize) return LEX_E_BUFFERTOOSMALL;
+        // Data said to lie past the data file's end means a damaged index.
+        uint64_t fileSize = 0;
+        if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
+        if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
+        if (record->dataSize != 0 &&
+            !ReadAt(m_dataFile, record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
+            return LEX_E_IO;
+        }
+    }
+    *size = record->dataSize;
+    *tag = record->tag;
+    return LEX_OK;
 }
-LexResult CSearchEngineUpdate::AddEntry(const char16_t*, uint32_t*, const void*, uint32_t, uint32_t) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+LexResult CSearchEngineUpdate::GetNeighbours(uint32_t index, int32_t direction, int32_t* count,
+                                             uint32_t* indexes) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    if (*count <= 0) return LEX_E_INVALIDARG;
+    const uint32_t total = Total();
+    if (index >= total) return LEX_E_BADINDEX;
+    if (direction != 1 && direction != -1) return LEX_E_INVALIDARG;
+    int32_t found = 0;
+    for (uint32_t i = index; found < *count;) {
+        if (direction == 1 ? i + 1 >= total : i == 0) break;
+        i = direction == 1 ? i + 1 : i - 1;
+        if (LiveRecordAt(i) != nullptr) indexes[found++] = i;
+    }
+    if (direction == -1) std::reverse(indexes, indexes + found);
+    *count = found;
+    return LEX_OK;
 }
-LexResult CSearchEngineUpdate::DeleteEntry(uint32_t) { return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED; }
-LexResult CSearchEngineUpdate::ReplaceEntry(uint32_t, const void*, uint32_t, uint32_t) {
-    return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED;
+
+LexResult CSearchEngineUpdate::CheckWritable() const {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    return m_isWritable != 0 ? LEX_OK : LEX_E_IO;
 }
-LexResult CSearchEngineUpdate::Flush() { return m_isOpen == 0 ? LEX_E_INVALIDFILE : LEX_E_NOTSUPPORTED; }
+
+LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
+    if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    if (!copy) return LEX_E_OUTOFMEMORY;
+    if (size != 0) std::memcpy(copy.get(), data, size);
+    m_userData = std::move(copy);
+    m_userDataSize = size;
+    m_isDirty = 1;
+    return LEX_OK;
+}
+
+// Appends data at the data file's end; offset receives where it starts.
+LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
+    uint64_t end = 0, reached = 0;
+    if (!m_dataFile.Size(&end) || end > UINT32_MAX || !m_dataFile.Seek(end, &reached) || reached != end) {
+        return LEX_E_IO;
+    }
+    uint32_t written = 0;
+    if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
+    *offset = static_cast<uint32_t>(end);
+    return LEX_OK;
+}
+
+LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, const void* data, uint32_t size,
+                                        uint32_t tag) {
+    if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
+    if (key == nullptr) return LEX_E_INVALIDARG;
+    const size_t length = std::char_traits<char16_t>::length(key);
+    if (length >= kKeyUnits) return LEX_E_INVALIDARG;
+    IndexRecord record {};
+    std::char_traits<char16_t>::copy(record.key, key, length);
+    uint32_t found = 0, match = 0;
+    const LexResult lookup = Find(record.key, &found, &match);
+    if (lookup != LEX_OK && lookup != LEX_E_NOTFOUND) return lookup;
+    if (lookup == LEX_OK && match == MatchExact) return LEX_E_DUPLICATE;
+    if (const LexResult result = AppendData(data, size, &record.dataOffset); result != LEX_OK) return result;
+    record.dataSize = size;
+    record.tag = tag;
+    try {
+        m_added.push_back(record);
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    *index = static_cast<uint32_t>(m_records.size() + m_added.size() - 1);
+    m_header.maxKeyLength = std::max(m_header.maxKeyLength, static_cast<uint32_t>(length));
+    m_header.maxEntrySize = std::max(m_header.maxEntrySize, size);
+    m_isDirty = 1;
+    return LEX_OK;
+}
+
+LexResult CSearchEngineUpdate::DeleteEntry(uint32_t index) {
+    if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
+    IndexRecord* record = RecordAt(index);
+    if (record == nullptr) return LEX_E_BADINDEX;
+    record->key[0] = u'\0';
+    m_isDirty = 1;
+    return LEX_OK;
+}
+
+LexResult CSearchEngineUpdate::ReplaceEntry(uint32_t index, const void* data, uint32_t size, uint32_t tag) {
+    if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
+    IndexRecord* record = LiveRecordAt(index);
+    if (record == nullptr) return LEX_E_BADINDEX;
+    uint32_t offset = 0;
+    if (const LexResult result = AppendData(data, size, &offset); result != LEX_OK) return result;
+    record->dataOffset = offset;
+    record->dataSize = size;
+    record->tag = tag;
+    m_header.maxEntrySize = std::max(m_header.maxEntrySize, size);
+    m_isDirty = 1;
+    return LEX_OK;
+}
+
+// The new index is written whole to a journal first, then over the index
+// file in place, and the journal removed: whenever the writing stops, the
+// index file holds either the old index or the new one, or the journal
+// holds the new one for the next Open to take.
+LexResult CSearchEngineUpdate::Flush() {
+    if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
+    if (m_isDirty == 0) return LEX_OK;
+    if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
+
+    std::vector<IndexRecord> merged;
+    try {
+        merged.reserve(Total());
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    merged.insert(merged.end(), m_records.begin(), m_records.end());
+    merged.insert(merged.end(), m_added.begin(), m_added.end());
+    // Deleted records have empty keys and sort first.
+    std::qsort(merged.data(), merged.size(), sizeof(IndexRecord), &CompareRecords);
+    size_t firstLive = 0;
+    while (firstLive < merged.size() && merged[firstLive].key[0] == u'\0') ++firstLive;
+    const auto live = static_cast<uint32_t>(merged.size() - firstLive);
+    if (uint64_t {live} * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
+
+    IndexHeader header = m_header;
+    header.recordCount = live;
+    header.userDataSize = m_userDataSize;
+    header.recordTableOffset = header.headerSize + m_userDataSize;
+    header.recordTableSize = live * kIndexRecordSize;
+    header.indexFileSize = header.headerSize + m_userDataSize + live * kIndexRecordSize;
+    std::vector<uint8_t> content;
+    try {
+        content.resize(kIndexHeaderSize + m_userDataSize + uint64_t {live} * kIndexRecordSize);
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    if (m_userDataSize != 0) std::memcpy(content.data() + kIndexHeaderSize, m_userData.get(), m_userDataSize);
+    for (uint32_t i = 0; i < live; ++i) {
+        WriteIndexRecord(merged[firstLive + i],
+                         content.data() + kIndexHeaderSize + m_userDataSize + uint64_t {kIndexRecordSize} * i);
+    }
+    WriteIndexHeader(header, content.data());
+    header.checksum = Crc16Arc(content.data() + kIndexChecksumStart, content.size() - kIndexChecksumStart);
+    WriteIndexHeader(header, content.data());
+
+    // Someone else rewrote the index since this engine read or wrote it.
+    uint8_t stored[4];
+    if (!ReadAt(m_indexFile, 12, stored, sizeof stored)) return LEX_E_IO;
+    if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
+
+    {
+        platform::File journal;
+        uint64_t reached = 0;
+        uint32_t written = 0;
+        const bool journaled =
+            journal.Open(m_journalPath.c_str(), platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
+                         platform::FileCreation::OpenOrCreate) &&
+            journal.Seek(0, &reached) && reached == 0 &&
+            journal.Write(content.data(), static_cast<uint32_t>(content.size()), &written) && journal.Truncate() &&
+            journal.Sync();
+        journal.Close();
+        if (!journaled) {
+            platform::RemoveFile(m_journalPath.c_str());
+            return LEX_E_IO;
+        }
+    }
+    // From here a failure leaves the journal for the next Open.
+    if (!WriteIndexFile(content)) return LEX_E_IO;
+    platform::RemoveFile(m_journalPath.c_str());
+    m_header.checksum = header.checksum;
+    m_isDirty = 0;
+    return LEX_OK;
+}
 
 // Pattern searches belong to compiled dictionaries.
 LexResult CSearchEngineUpdate::FindSimilar(const char16_t*, uint32_t, int32_t, int32_t*, uint32_t*) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lexstore {
@@ -49,8 +50,16 @@ public:
 private:
     LexResult OpenFiles(const char16_t* path, uint32_t access);
     LexResult CreateStore();
-    LexResult LoadStore();
+    LexResult LoadStore(platform::File& source);
+    LexResult DiscardJournal();
+    LexResult RecoverFromJournal(LexResult indexResult);
+    bool WriteIndexFile(const std::vector<uint8_t>& content);
     void SortRecords();
+    uint32_t Total() const;
+    IndexRecord* RecordAt(uint32_t index);
+    IndexRecord* LiveRecordAt(uint32_t index);
+    LexResult CheckWritable() const;
+    LexResult AppendData(const void* data, uint32_t size, uint32_t* offset);
 
     platform::File m_dataFile;
     platform::File m_indexFile;
@@ -62,6 +71,7 @@ private:
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
     std::vector<IndexRecord> m_added;
+    std::u16string m_journalPath;
 };
 
 }  // namespace lexstore

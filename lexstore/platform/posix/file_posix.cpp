@@ -76,7 +76,8 @@ bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
 }
 
 bool File::Write(const void* data, uint32_t length, uint32_t* written) {
-    if (!IsOpen()) return false;
+    if (written != nullptr) *written = 0;
+    if (!IsOpen() || !detail::WriteAllowed()) return false;
     uint32_t done = 0;
     const auto* bytes = static_cast<const char*>(data);
     while (done < length) {
@@ -90,16 +91,23 @@ bool File::Write(const void* data, uint32_t length, uint32_t* written) {
 }
 
 bool File::Truncate() {
-    if (!IsOpen()) return false;
+    if (!IsOpen() || !detail::WriteAllowed()) return false;
     const off_t at = ::lseek(static_cast<int>(m_handle), 0, SEEK_CUR);
     return at >= 0 && ::ftruncate(static_cast<int>(m_handle), at) == 0;
 }
+
+bool File::Sync() { return IsOpen() && ::fsync(static_cast<int>(m_handle)) == 0; }
 
 void File::Close() {
     if (m_handle >= 0) {
         ::close(static_cast<int>(m_handle));
         m_handle = -1;
     }
+}
+
+bool RemoveFile(const char16_t* path) {
+    const std::string name = PathToUtf8(path);
+    return !name.empty() && (::unlink(name.c_str()) == 0 || errno == ENOENT);
 }
 
 PathAttributes QueryPathAttributes(const char16_t* path) {

@@ -50,18 +50,25 @@ bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
 
 bool File::Write(const void* data, uint32_t length, uint32_t* written) {
     DWORD done = 0;
-    const bool ok = IsOpen() && WriteFile(AsHandle(m_handle), data, length, &done, nullptr);
+    const bool ok = IsOpen() && detail::WriteAllowed() && WriteFile(AsHandle(m_handle), data, length, &done, nullptr);
     if (written != nullptr) *written = done;
     return ok && done == length;
 }
 
-bool File::Truncate() { return IsOpen() && SetEndOfFile(AsHandle(m_handle)); }
+bool File::Truncate() { return IsOpen() && detail::WriteAllowed() && SetEndOfFile(AsHandle(m_handle)); }
+
+bool File::Sync() { return IsOpen() && FlushFileBuffers(AsHandle(m_handle)); }
 
 void File::Close() {
     if (IsOpen()) {
         CloseHandle(AsHandle(m_handle));
         m_handle = -1;
     }
+}
+
+bool RemoveFile(const char16_t* path) {
+    if (path == nullptr) return false;
+    return ::DeleteFileW(AsWide(path)) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 PathAttributes QueryPathAttributes(const char16_t* path) {

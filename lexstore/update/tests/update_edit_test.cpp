@@ -1,0 +1,369 @@
+// Lookups, editing and flushing of updatable stores.
+#include "platform.h"
+#include "search_engine_update.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace lexstore::testing {
+namespace {
+
+constexpr uint32_t kReadWrite = 0xC0000000;
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything a store holds, as its readers see it.
+struct Content {
+    std::vector<std::tuple<std::u16string, std::string, uint32_t>> entries;  // in index order
+    std::string userData;
+    bool operator==(const Content&) const = default;
+};
+
+class Store {
+public:
+    explicit Store(const std::u16string& path, uint32_t access = kReadWrite) {
+        m_result = m_engine.Open(path.c_str(), access);
+    }
+    LexResult OpenResult() const { return m_result; }
+    CSearchEngineUpdate& operator*() { return m_engine; }
+    CSearchEngineUpdate* operator->() { return &m_engine; }
+
+    uint32_t Add(const std::u16string& key, const std::string& data, uint32_t tag = 0) {
+        uint32_t index = 0;
+        EXPECT_EQ(m_engine.AddEntry(key.c_str(), &index, data.data(), static_cast<uint32_t>(data.size()), tag), LEX_OK)
+            << std::string(key.begin(), key.end());
+        return index;
+    }
+    std::u16string Key(uint32_t index) {
+        char16_t buffer[256] = {};
+        uint32_t size = sizeof buffer;
+        return m_engine.GetKey(index, buffer, &size) == LEX_OK ? std::u16string(buffer) : u"<none>";
+    }
+    std::string Data(uint32_t index, uint32_t* tag = nullptr) {
+        uint32_t size = 0, t = 0;
+        if (m_engine.GetEntry(index, nullptr, &size, &t) != LEX_OK) return "<none>";
+        std::string data(size, '\0');
+        EXPECT_EQ(m_engine.GetEntry(index, data.data(), &size, &t), LEX_OK);
+        if (tag != nullptr) *tag = t;
+        return data;
+    }
+    std::pair<LexResult, std::pair<uint32_t, uint32_t>> Find(const std::u16string& key) {
+        std::u16string probe = key;
+        uint32_t index = 99, match = 99;
+        const LexResult result = m_engine.Find(probe.data(), &index, &match);
+        return {result, {index, match}};
+    }
+    Content Read() {
+        Content content;
+        StoreInfo info {};
+        EXPECT_EQ(m_engine.GetInfo(&info), LEX_OK);
+        for (uint32_t i = 0; i < info.entryCount; ++i) {
+            uint32_t tag = 0;
+            const std::string data = Data(i, &tag);
+            if (data != "<none>") content.entries.emplace_back(Key(i), data, tag);
+        }
+        uint32_t size = 0;
+        EXPECT_EQ(m_engine.GetUserData(nullptr, &size), LEX_OK);
+        content.userData.resize(size);
+        EXPECT_EQ(m_engine.GetUserData(content.userData.data(), &size), LEX_OK);
+        return content;
+    }
+
+private:
+    CSearchEngineUpdate m_engine;
+    LexResult m_result;
+};
+
+using Found = std::pair<LexResult, std::pair<uint32_t, uint32_t>>;
+Found Hit(uint32_t index, uint32_t match) { return {LEX_OK, {index, match}}; }
+
+TEST(UpdateEdit, AddsFindsAndRefusesIdenticalKeys) {
+    TempDir dir;
+    Store store(dir.PathOf("s.dat"));
+    ASSERT_EQ(store.OpenResult(), LEX_OK);
+    EXPECT_EQ(store.Find(u"word").first, LEX_E_NOTFOUND);
+    EXPECT_EQ(store.Add(u"word", "first", 7), 0u);
+    EXPECT_EQ(store.Add(u"Word", "second"), 1u);  // differs only in case: a separate entry
+    uint32_t index = 0;
+    EXPECT_EQ(store->AddEntry(u"word", &index, "x", 1, 0), LEX_E_DUPLICATE);
+    EXPECT_EQ(store.Find(u"word"), Hit(0, MatchExact));
+    EXPECT_EQ(store.Find(u"Word"), Hit(1, MatchExact));
+    EXPECT_EQ(store.Find(u"WORD"), Hit(0, MatchIgnoringCase));
+    uint32_t tag = 0;
+    EXPECT_EQ(store.Data(0, &tag), "first");
+    EXPECT_EQ(tag, 7u);
+    EXPECT_EQ(store.Key(1), u"Word");
+
+    const std::u16string tooLong(256, u'k');
+    EXPECT_EQ(store->AddEntry(tooLong.c_str(), &index, "x", 1, 0), LEX_E_INVALIDARG);
+    EXPECT_EQ(store.Find(tooLong).first, LEX_E_INVALIDARG);
+    EXPECT_EQ(store.Add(std::u16string(255, u'k'), "longest"), 2u);
+
+    char16_t exact[5];
+    uint32_t size = 8;
+    EXPECT_EQ(store->GetKey(0, exact, &size), LEX_E_BUFFERTOOSMALL);
+    size = 10;
+    EXPECT_EQ(store->GetKey(0, exact, &size), LEX_OK);
+    EXPECT_EQ(std::u16string(exact), u"word");
+    EXPECT_EQ(store->GetKey(3, nullptr, &size), LEX_E_BADINDEX);
+}
+
+TEST(UpdateEdit, LoadedAndAddedRecordsAnswerFindAsDocumented) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    {
+        Store store(path);
+        for (const char16_t* key : {u"apple", u"banana", u"cherry"}) store.Add(key, "loaded");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+    }
+    Store store(path);
+    ASSERT_EQ(store.OpenResult(), LEX_OK);
+    EXPECT_EQ(store.Key(0), u"apple");
+    EXPECT_EQ(store.Find(u"Banana"), Hit(1, MatchIgnoringCase));
+    EXPECT_EQ(store.Find(u"b"), Hit(1, MatchNearest));
+    const uint32_t added = store.Add(u"BANANA", "added");
+    EXPECT_EQ(added, 3u);
+    // Added records are looked at first for equal keys.
+    EXPECT_EQ(store.Find(u"Banana"), Hit(added, MatchIgnoringCase));
+    EXPECT_EQ(store.Find(u"banana"), Hit(1, MatchExact));
+    // After every loaded key: not found, whatever was added after it.
+    store.Add(u"zebra", "added");
+    EXPECT_EQ(store.Find(u"yak").first, LEX_E_NOTFOUND);
+    EXPECT_EQ(store.Find(u"zebra"), Hit(4, MatchExact));
+}
+
+TEST(UpdateEdit, DeletedRecordsKeepTheirIndexButVanish) {
+    TempDir dir;
+    Store store(dir.PathOf("s.dat"));
+    for (int i = 0; i < 12; ++i) store.Add(u"key" + std::u16string(1, char16_t(u'a' + i)), "d");
+    ASSERT_EQ(store->DeleteEntry(8), LEX_OK);
+    ASSERT_EQ(store->DeleteEntry(8), LEX_OK) << "deleting twice succeeds";
+    EXPECT_EQ(store->DeleteEntry(12), LEX_E_BADINDEX);
+    EXPECT_EQ(store.Key(8), u"<none>");
+    EXPECT_EQ(store.Data(8), "<none>");
+    EXPECT_EQ(store.Find(u"keyi").first, LEX_E_NOTFOUND);
+    EXPECT_EQ(store.Find(u"").first, LEX_E_NOTFOUND) << "the empty key of a deleted record matches nothing";
+    StoreInfo info {};
+    ASSERT_EQ(store->GetInfo(&info), LEX_OK);
+    EXPECT_EQ(info.entryCount, 12u);
+
+    struct Case {
+        uint32_t index;
+        int32_t direction;
+        int32_t count;
+        LexResult result;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {10, -1, 3, LEX_OK, {6, 7, 9}}, {7, 1, 2, LEX_OK, {9, 10}}, {11, 1, 3, LEX_OK, {}},
+        {0, -1, 3, LEX_OK, {}},         {8, 1, 1, LEX_OK, {9}},     {2, 1, 0, LEX_E_INVALIDARG, {}},
+        {2, 0, 1, LEX_E_INVALIDARG, {}}, {12, 1, 1, LEX_E_BADINDEX, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> indexes(4, 0xDEAD);
+        int32_t count = c.count;
+        EXPECT_EQ(store->GetNeighbours(c.index, c.direction, &count, indexes.data()), c.result) << c.index;
+        if (c.result != LEX_OK) continue;
+        indexes.resize(static_cast<size_t>(count));
+        EXPECT_EQ(indexes, c.expected) << c.index << " " << c.direction;
+    }
+}
+
+TEST(UpdateEdit, ReplaceAppendsNewDataAndKeepsTheOld) {
+    TempDir dir;
+    Store store(dir.PathOf("s.dat"));
+    store.Add(u"word", "old data");
+    ASSERT_EQ(store->ReplaceEntry(0, "new", 3, 9), LEX_OK);
+    uint32_t tag = 0;
+    EXPECT_EQ(store.Data(0, &tag), "new");
+    EXPECT_EQ(tag, 9u);
+    const std::vector<uint8_t> data = ReadAll(dir.Path() / "s.dat");
+    EXPECT_EQ(std::string(data.begin(), data.end()), "old datanew");
+    EXPECT_EQ(store->ReplaceEntry(1, "x", 1, 0), LEX_E_BADINDEX);
+}
+
+TEST(UpdateEdit, ReadOnlyStoresRefuseEveryEdit) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    { Store create(path); create.Add(u"a", "x"); ASSERT_EQ(create->Flush(), LEX_OK); }
+    Store store(path, ACCESS_READ);
+    ASSERT_EQ(store.OpenResult(), LEX_OK);
+    uint32_t index = 0;
+    EXPECT_EQ(store->AddEntry(u"b", &index, "y", 1, 0), LEX_E_IO);
+    EXPECT_EQ(store->DeleteEntry(0), LEX_E_IO);
+    EXPECT_EQ(store->ReplaceEntry(0, "y", 1, 0), LEX_E_IO);
+    EXPECT_EQ(store->SetUserData("u", 1), LEX_E_IO);
+    EXPECT_EQ(store->Flush(), LEX_E_IO);
+    CSearchEngineUpdate closed;
+    EXPECT_EQ(closed.Flush(), LEX_E_INVALIDFILE);
+    EXPECT_EQ(closed.FindWildcard(nullptr, 0, 0, nullptr, nullptr), LEX_E_NOTSUPPORTED);
+}
+
+TEST(UpdateEdit, FlushWritesASortedIndexWithoutDeletedRecords) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    Content expected;
+    {
+        Store store(path);
+        const std::vector<std::u16string> keys = {u"pear", u"Apple", u"fig", u"apple", u"banana", u"kiwi"};
+        for (uint32_t i = 0; i < keys.size(); ++i) store.Add(keys[i], "data of " + std::to_string(i), i);
+        ASSERT_EQ(store->SetUserData("settings", 8), LEX_OK);
+        ASSERT_EQ(store->DeleteEntry(2), LEX_OK);  // fig
+        const std::vector<uint8_t> before = ReadAll(dir.Path() / "s.IDX");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+        // Indexes handed out stay valid until Close.
+        EXPECT_EQ(store.Key(0), u"pear");
+        EXPECT_EQ(store.Key(2), u"<none>");
+        const std::vector<uint8_t> flushed = ReadAll(dir.Path() / "s.IDX");
+        EXPECT_NE(flushed, before);
+        ASSERT_EQ(store->Flush(), LEX_OK);
+        EXPECT_EQ(ReadAll(dir.Path() / "s.IDX"), flushed) << "nothing to flush, nothing written";
+        expected = store.Read();
+    }
+    Store reopened(path);
+    ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+    const Content content = reopened.Read();
+    EXPECT_EQ(content.userData, "settings");
+    ASSERT_EQ(content.entries.size(), 5u);
+    std::vector<std::u16string> keys;
+    for (const auto& entry : content.entries) keys.push_back(std::get<0>(entry));
+    // Case variants are equal to the comparator: their order is open.
+    EXPECT_TRUE((keys == std::vector<std::u16string> {u"Apple", u"apple", u"banana", u"kiwi", u"pear"}) ||
+                (keys == std::vector<std::u16string> {u"apple", u"Apple", u"banana", u"kiwi", u"pear"}));
+    auto sorted = [](std::vector<std::tuple<std::u16string, std::string, uint32_t>> entries) {
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    EXPECT_EQ(sorted(content.entries), sorted(expected.entries));
+    EXPECT_EQ(reopened.Find(u"kiwi"), Hit(3, MatchExact));
+}
+
+TEST(UpdateEdit, AStoreWithEveryRecordDeletedFlushesToItsHeader) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    Store store(path);
+    store.Add(u"a", "1");
+    store.Add(u"b", "2");
+    ASSERT_EQ(store->SetUserData("ud", 2), LEX_OK);
+    ASSERT_EQ(store->DeleteEntry(0), LEX_OK);
+    ASSERT_EQ(store->DeleteEntry(1), LEX_OK);
+    ASSERT_EQ(store->Flush(), LEX_OK);
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() / "s.IDX"), kIndexHeaderSize + 2u);
+    Store reopened(path, ACCESS_READ);
+    ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+    StoreInfo info {};
+    ASSERT_EQ(reopened->GetInfo(&info), LEX_OK);
+    EXPECT_EQ(info.entryCount, 0u);
+}
+
+TEST(UpdateEdit, TheSecondWriterToFlushGetsAConflict) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    { Store create(path); create.Add(u"base", "0"); ASSERT_EQ(create->Flush(), LEX_OK); }
+    Store first(path), second(path);
+    ASSERT_EQ(first.OpenResult(), LEX_OK);
+    ASSERT_EQ(second.OpenResult(), LEX_OK);
+    first.Add(u"one", "1");
+    second.Add(u"two", "2");
+    ASSERT_EQ(first->Flush(), LEX_OK);
+    const std::vector<uint8_t> written = ReadAll(dir.Path() / "s.IDX");
+    EXPECT_EQ(second->Flush(), LEX_E_CONFLICT);
+    EXPECT_EQ(ReadAll(dir.Path() / "s.IDX"), written);
+}
+
+TEST(UpdateEdit, DataPastTheDataFilesEndIsDamage) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    { Store create(path); create.Add(u"word", "0123456789"); ASSERT_EQ(create->Flush(), LEX_OK); }
+    std::filesystem::resize_file(dir.Path() / "s.dat", 4);
+    Store store(path, ACCESS_READ);
+    char buffer[16];
+    uint32_t size = sizeof buffer, tag = 0;
+    EXPECT_EQ(store->GetEntry(0, buffer, &size, &tag), LEX_E_INVALIDFILE);
+}
+
+// Every write of a flush fails in turn, as on a full disk or at a crash
+// (nothing after the failing write lands). The store must then open, in a
+// fresh engine, either as it was before the flush or as it is after it.
+TEST(UpdateFlush, NoFailedWriteLosesTheStore) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    Content before;
+    {
+        Store create(path);
+        for (int i = 0; i < 20; ++i) create.Add(u"entry" + std::u16string(1, char16_t(u'A' + i)), std::to_string(i), i);
+        ASSERT_EQ(create->SetUserData("v1", 2), LEX_OK);
+        ASSERT_EQ(create->Flush(), LEX_OK);
+        before = create.Read();
+    }
+    int sawBefore = 0, sawAfter = 0;
+    for (uint32_t failing = 1;; ++failing) {
+        SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+        // Start each round from the store as it was.
+        Content after;
+        LexResult flushed;
+        {
+            Store store(path);
+            ASSERT_EQ(store.OpenResult(), LEX_OK);
+            ASSERT_EQ(store.Read(), before);
+            store.Add(u"added", "new");
+            ASSERT_EQ(store->DeleteEntry(3), LEX_OK);
+            ASSERT_EQ(store->SetUserData("v2", 2), LEX_OK);
+            after = store.Read();
+            platform::InjectWriteFailure(failing);
+            flushed = store->Flush();
+            platform::InjectWriteFailure(0);
+        }
+        Store reopened(path, ACCESS_READ);
+        ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+        Content now = reopened.Read();
+        auto normal = [](Content c) {
+            std::sort(c.entries.begin(), c.entries.end());
+            return c;
+        };
+        const bool isBefore = normal(now) == normal(before);
+        const bool isAfter = normal(now) == normal(after);
+        EXPECT_TRUE(isBefore || isAfter);
+        if (flushed == LEX_OK) {
+            EXPECT_TRUE(isAfter);
+            break;
+        }
+        sawBefore += isBefore;
+        sawAfter += isAfter;
+        if (isAfter) {
+            // A writer takes the journal over; the store stays as it is.
+            Store recovered(path);
+            ASSERT_EQ(recovered.OpenResult(), LEX_OK);
+            EXPECT_EQ(normal(recovered.Read()), normal(after));
+        }
+        // Put the store back as it was before for the next round.
+        Store reset(path);
+        ASSERT_EQ(reset.OpenResult(), LEX_OK);
+        if (isAfter) {
+            uint32_t index = 0, match = 0;
+            std::u16string probe = u"added";
+            ASSERT_EQ(reset->Find(probe.data(), &index, &match), LEX_OK);
+            ASSERT_EQ(reset->DeleteEntry(index), LEX_OK);
+            ASSERT_EQ(reset->AddEntry(u"entryD", &index, "3", 1, 3), LEX_OK);
+            ASSERT_EQ(reset->SetUserData("v1", 2), LEX_OK);
+            ASSERT_EQ(reset->Flush(), LEX_OK);
+        }
+        ASSERT_LT(failing, 50u) << "a flush makes only a few writes";
+    }
+    EXPECT_GT(sawBefore, 0);
+    EXPECT_GT(sawAfter, 0) << "some failures are recovered from the journal";
+}
+
+}  // namespace
+}  // namespace lexstore::testing
