@@ -71,6 +71,10 @@ CSearchEngineUpdate::~CSearchEngineUpdate() {
 
 const CStringCompare* CSearchEngineUpdate::SharedComparator() { return g_sharedComparator; }
 
+bool CSearchEngineUpdate::KeyOrder::operator()(const std::u16string& a, const std::u16string& b) const {
+    return g_sharedComparator->Compare(a.c_str(), b.c_str()) < 0;
+}
+
 int32_t CSearchEngineUpdate::InstanceCount() { return g_instanceCount; }
 
 LexResult CSearchEngineUpdate::Open(const char16_t* path, uint32_t access) {
@@ -240,6 +244,8 @@ LexResult CSearchEngineUpdate::Close() {
     m_records.clear();
     m_records.shrink_to_fit();
     m_added.clear();
+    m_addedByKey.clear();
+    m_deletedFirstUnits.clear();
     m_userData.reset();
     m_userDataSize = 0;
     m_header = IndexHeader {};
@@ -286,23 +292,27 @@ IndexRecord* CSearchEngineUpdate::LiveRecordAt(uint32_t index) {
     return record != nullptr && record->key[0] != u'\0' ? record : nullptr;
 }
 
+// The loaded records are sorted by the comparator, so the first one that
+// does not order before the probe is found by binary search, and the added
+// records are indexed by key in the same order; the answers are those of
+// scanning both tables record by record.
 LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* match) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     if (key == nullptr || std::char_traits<char16_t>::length(key) >= kKeyUnits) return LEX_E_INVALIDARG;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
     const CStringCompare& compare = *g_sharedComparator;
-    auto identical = [key](const IndexRecord& record) {
-        return std::char_traits<char16_t>::compare(record.key, key, std::char_traits<char16_t>::length(key) + 1) == 0;
-    };
+    const std::u16string probe(key);
+
     // Deleted records keep an empty key; they match nothing, not even an
     // empty probe.
     bool candidate = false;
     uint32_t candidateIndex = 0;
-    for (size_t i = 0; i < m_added.size(); ++i) {
-        const IndexRecord& record = m_added[i];
-        if (record.key[0] == u'\0' || compare.Compare(record.key, key) != 0) continue;
-        const auto at = static_cast<uint32_t>(m_records.size() + i);
-        if (identical(record)) {
+    const auto [first, last] = m_addedByKey.equal_range(probe);
+    for (auto it = first; it != last; ++it) {
+        const IndexRecord& record = m_added[it->second];
+        if (record.key[0] == u'\0') continue;
+        const auto at = static_cast<uint32_t>(m_records.size() + it->second);
+        if (probe == record.key) {
             *index = at;
             *match = MatchExact;
             return LEX_OK;
@@ -312,11 +322,31 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
             candidateIndex = at;
         }
     }
-    for (size_t i = 0; i < m_records.size(); ++i) {
+
+    // Deleted loaded records still sort by the key they had.
+    std::u16string scratch;
+    auto sortKey = [&](size_t i) -> const char16_t* {
+        if (m_records[i].key[0] != u'\0') return m_records[i].key;
+        const auto saved = m_deletedFirstUnits.find(static_cast<uint32_t>(i));
+        if (saved == m_deletedFirstUnits.end()) return m_records[i].key;  // loaded without a key
+        scratch.assign(m_records[i].key, kKeyUnits);
+        scratch[0] = saved->second;
+        return scratch.c_str();
+    };
+    size_t low = 0, high = m_records.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (compare.Compare(sortKey(middle), key) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (size_t i = low; i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
         const int32_t order = compare.Compare(record.key, key);
-        if (order == 0 && identical(record)) {
+        if (order == 0 && probe == record.key) {
             *index = static_cast<uint32_t>(i);
             *match = MatchExact;
             return LEX_OK;
@@ -432,7 +462,9 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     record.tag = tag;
     try {
         m_added.push_back(record);
+        m_addedByKey.emplace(std::u16string(record.key), static_cast<uint32_t>(m_added.size() - 1));
     } catch (const std::bad_alloc&) {
+        if (m_added.size() > m_addedByKey.size()) m_added.pop_back();
         return LEX_E_OUTOFMEMORY;
     }
     *index = static_cast<uint32_t>(m_records.size() + m_added.size() - 1);
@@ -446,6 +478,7 @@ LexResult CSearchEngineUpdate::DeleteEntry(uint32_t index) {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
     IndexRecord* record = RecordAt(index);
     if (record == nullptr) return LEX_E_BADINDEX;
+    if (index < m_records.size() && record->key[0] != u'\0') m_deletedFirstUnits[index] = record->key[0];
     record->key[0] = u'\0';
     m_isDirty = 1;
     return LEX_OK;

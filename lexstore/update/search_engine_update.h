@@ -8,6 +8,7 @@
 #include "string_compare.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,15 @@ private:
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
     std::vector<IndexRecord> m_added;
+    // The added records by key in the comparator's order; records of equal
+    // keys in the order they were added.
+    struct KeyOrder {
+        bool operator()(const std::u16string& a, const std::u16string& b) const;
+    };
+    std::multimap<std::u16string, uint32_t, KeyOrder> m_addedByKey;
+    // The first unit of each deleted loaded record's key, which deletion
+    // clears, so that the sorted table can still be searched.
+    std::map<uint32_t, char16_t> m_deletedFirstUnits;
     std::u16string m_journalPath;
 };
 

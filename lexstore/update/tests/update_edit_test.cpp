@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -291,6 +292,67 @@ TEST(UpdateEdit, DataPastTheDataFilesEndIsDamage) {
     char buffer[16];
     uint32_t size = sizeof buffer, tag = 0;
     EXPECT_EQ(store->GetEntry(0, buffer, &size, &tag), LEX_E_INVALIDFILE);
+}
+
+// Find answers as a scan of the added records in insertion order, then of
+// the loaded records in index order, would (deleted records matching
+// nothing), after any mix of loads, adds and deletes.
+TEST(UpdateEdit, FindMatchesAPlainScan) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    std::mt19937 random(11);
+    const std::u16string letters = u"abAB\u00E9";
+    auto randomKey = [&] {
+        std::u16string key;
+        for (size_t n = 1 + random() % 3; n > 0; --n) key += letters[random() % letters.size()];
+        return key;
+    };
+    {
+        Store create(path);
+        for (int i = 0; i < 60; ++i) {
+            uint32_t index = 0;
+            const std::u16string key = randomKey();
+            create->AddEntry(key.c_str(), &index, "x", 1, 0);
+        }
+        ASSERT_EQ(create->Flush(), LEX_OK);
+    }
+    Store store(path);
+    StoreInfo info {};
+    ASSERT_EQ(store->GetInfo(&info), LEX_OK);
+    const uint32_t loaded = info.entryCount;
+    for (int i = 0; i < 40; ++i) {
+        uint32_t index = 0;
+        const std::u16string key = randomKey();
+        store->AddEntry(key.c_str(), &index, "y", 1, 0);
+    }
+    for (int i = 0; i < 15; ++i) store->DeleteEntry(static_cast<uint32_t>(random() % (loaded + 40)));
+    ASSERT_EQ(store->GetInfo(&info), LEX_OK);
+
+    // The key of every index; deleted records read as empty.
+    std::vector<std::u16string> keys(info.entryCount);
+    for (uint32_t i = 0; i < info.entryCount; ++i) keys[i] = store.Key(i) == u"<none>" ? u"" : store.Key(i);
+    const CStringCompare& compare = *CSearchEngineUpdate::SharedComparator();
+    auto reference = [&](const std::u16string& probe) -> Found {
+        bool candidate = false;
+        uint32_t candidateIndex = 0;
+        for (uint32_t i = loaded; i < info.entryCount; ++i) {
+            if (keys[i].empty() || compare.Compare(keys[i].c_str(), probe.c_str()) != 0) continue;
+            if (keys[i] == probe) return Hit(i, MatchExact);
+            if (!candidate) candidate = true, candidateIndex = i;
+        }
+        for (uint32_t i = 0; i < loaded; ++i) {
+            if (keys[i].empty()) continue;
+            const int32_t order = compare.Compare(keys[i].c_str(), probe.c_str());
+            if (order == 0 && keys[i] == probe) return Hit(i, MatchExact);
+            if (order == 0 && !candidate) candidate = true, candidateIndex = i;
+            if (order > 0) return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Hit(i, MatchNearest);
+        }
+        return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Found {LEX_E_NOTFOUND, {99, 99}};
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::u16string probe = i == 0 ? u"" : randomKey();
+        EXPECT_EQ(store.Find(probe), reference(probe)) << std::string(probe.begin(), probe.end());
+    }
 }
 
 // Every write of a flush fails in turn, as on a full disk or at a crash
