@@ -2,6 +2,7 @@
 // time, as the dictionary application does, and answers queries on one file.
 #include "lexstore.h"
 #include "library_loader.h"
+#include "command_line.h"
 #include "utf.h"
 
 #include <cstdio>
@@ -11,10 +12,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-#endif
 
 namespace lexquery {
 namespace {
@@ -42,24 +39,6 @@ const char kUsage[] =
     "                                keys equal to WORD up to case, or one edit away\n"
     "\n"
     "--json prints one JSON object a line instead of text.\n";
-
-std::vector<std::string> Arguments(int argc, char** argv) {
-    std::vector<std::string> args;
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; i < count; ++i) {
-        const std::u16string text(reinterpret_cast<const char16_t*>(wide[i]));
-        args.push_back(Utf16ToUtf8(text));
-    }
-    LocalFree(wide);
-#else
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-#endif
-    return args;
-}
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
@@ -331,4 +310,4 @@ int Run(std::vector<std::string> args) {
 }  // namespace
 }  // namespace lexquery
 
-int main(int argc, char** argv) { return lexquery::Run(lexquery::Arguments(argc, argv)); }
+int main(int argc, char** argv) { return lexquery::Run(lexstore::tools::CommandLineArguments(argc, argv)); }
