@@ -38,32 +38,46 @@ const std::vector<std::u16string>& Keys() {
 
 const std::string kData = "the data of one entry, about fifty bytes in all.";
 
+void BuildStore(const std::u16string& path) {
+    CSearchEngineUpdate store;
+    store.Open(path.c_str(), 0xC0000000);
+    uint32_t index = 0;
+    for (const std::u16string& key : Keys()) {
+        store.AddEntry(key.c_str(), &index, kData.data(), static_cast<uint32_t>(kData.size()), 0);
+    }
+    store.Flush();
+}
+
+// The same entries in an SQLite table with a unique key, in one transaction.
+sqlite3* BuildSqlite(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE entries(key TEXT NOT NULL UNIQUE, tag INTEGER, data BLOB); BEGIN;", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?, 0, ?)", -1, &insert, nullptr);
+    for (const std::u16string& key : Keys()) {
+        sqlite3_bind_text16(insert, 1, key.c_str(), static_cast<int>(2 * key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 2, kData.data(), static_cast<int>(kData.size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    return db;
+}
+
 void BM_StoreAddAndFlush(benchmark::State& state) {
     for (auto _ : state) {
         lexstore::testing::TempDir dir;
-        CSearchEngineUpdate store;
-        store.Open(dir.PathOf("store.dat").c_str(), 0xC0000000);
-        uint32_t index = 0;
-        for (const std::u16string& key : Keys()) {
-            store.AddEntry(key.c_str(), &index, kData.data(), static_cast<uint32_t>(kData.size()), 0);
-        }
-        store.Flush();
-        store.Close();
+        BuildStore(dir.PathOf("store.dat"));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
 }
 
 void BM_StoreFind(benchmark::State& state) {
     lexstore::testing::TempDir dir;
-    {
-        CSearchEngineUpdate store;
-        store.Open(dir.PathOf("store.dat").c_str(), 0xC0000000);
-        uint32_t index = 0;
-        for (const std::u16string& key : Keys()) {
-            store.AddEntry(key.c_str(), &index, kData.data(), static_cast<uint32_t>(kData.size()), 0);
-        }
-        store.Flush();
-    }
+    BuildStore(dir.PathOf("store.dat"));
     CSearchEngineUpdate store;
     store.Open(dir.PathOf("store.dat").c_str(), 0x80000000);
     size_t next = 0;
@@ -81,20 +95,7 @@ void BM_StoreFind(benchmark::State& state) {
 void BM_SqliteInsertAndIndex(benchmark::State& state) {
     for (auto _ : state) {
         lexstore::testing::TempDir dir;
-        sqlite3* db = nullptr;
-        sqlite3_open((dir.Path() / "store.sqlite").string().c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE entries(key TEXT NOT NULL UNIQUE, tag INTEGER, data BLOB); BEGIN;", nullptr,
-                     nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?, 0, ?)", -1, &insert, nullptr);
-        for (const std::u16string& key : Keys()) {
-            sqlite3_bind_text16(insert, 1, key.c_str(), static_cast<int>(2 * key.size()), SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 2, kData.data(), static_cast<int>(kData.size()), SQLITE_STATIC);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3* db = BuildSqlite((dir.Path() / "store.sqlite").string());
         sqlite3_close(db);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
@@ -102,20 +103,8 @@ void BM_SqliteInsertAndIndex(benchmark::State& state) {
 
 void BM_SqliteFind(benchmark::State& state) {
     lexstore::testing::TempDir dir;
-    sqlite3* db = nullptr;
-    sqlite3_open((dir.Path() / "store.sqlite").string().c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE entries(key TEXT NOT NULL UNIQUE, tag INTEGER, data BLOB); BEGIN;", nullptr,
-                 nullptr, nullptr);
+    sqlite3* db = BuildSqlite((dir.Path() / "store.sqlite").string());
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?, 0, ?)", -1, &statement, nullptr);
-    for (const std::u16string& key : Keys()) {
-        sqlite3_bind_text16(statement, 1, key.c_str(), static_cast<int>(2 * key.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(statement, 2, kData.data(), static_cast<int>(kData.size()), SQLITE_STATIC);
-        sqlite3_step(statement);
-        sqlite3_reset(statement);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE key = ?", -1, &statement, nullptr);
     size_t next = 0;
     for (auto _ : state) {

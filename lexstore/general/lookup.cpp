@@ -59,7 +59,7 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
     const uint32_t storedSize = m_blockOffsets[block + 1] - storedStart;
     std::unique_ptr<uint8_t[]> stored = AllocateArray<uint8_t>(storedSize);
     if (!stored) return LEX_E_OUTOFMEMORY;
-    if (!ReadExactly(m_file, storedStart, stored.get(), storedSize)) return LEX_E_IO;
+    if (!m_file.ReadAt(storedStart, stored.get(), storedSize)) return LEX_E_IO;
 
     victim->block = -1;
     uint32_t produced = m_header.blockSize + kBlockSlack;

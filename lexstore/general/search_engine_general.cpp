@@ -30,7 +30,7 @@ LexResult CSearchEngineGeneral::OpenFile(const char16_t* path) {
     if (fileSize <= kHeaderSize) return LEX_E_INVALIDFILE;
 
     uint8_t headerBytes[kHeaderSize];
-    if (!ReadExactly(m_file, 0, headerBytes, kHeaderSize)) return LEX_E_IO;
+    if (!m_file.ReadAt(0, headerBytes, kHeaderSize)) return LEX_E_IO;
     m_header = ParseHeader(headerBytes);
     if (std::memcmp(m_header.magic, kDictionaryMagic, sizeof kDictionaryMagic) != 0) {
         return LEX_E_INVALIDFILE;
@@ -83,7 +83,7 @@ LexResult CSearchEngineGeneral::VerifyChecksum(uint64_t imageBase) {
     const uint64_t length = imageBase - kChecksumStart;
     std::unique_ptr<uint8_t[]> covered = AllocateArray<uint8_t>(length);
     if (!covered) return LEX_E_OUTOFMEMORY;
-    if (!ReadExactly(m_file, kChecksumStart, covered.get(), length)) return LEX_E_IO;
+    if (!m_file.ReadAt(kChecksumStart, covered.get(), length)) return LEX_E_IO;
     const uint32_t crc = Crc16Arc(covered.get(), static_cast<size_t>(length));
     return crc == m_header.checksum ? LEX_OK : LEX_E_INVALIDFILE;
 }
@@ -101,7 +101,7 @@ LexResult CSearchEngineGeneral::LoadBlockTable(uint64_t imageBase) {
     m_blockOffsets = AllocateArray<uint32_t>(count + 1);
     std::unique_ptr<uint8_t[]> table = AllocateArray<uint8_t>(4 * count);
     if (!m_blockOffsets || !table) return LEX_E_OUTOFMEMORY;
-    if (!ReadExactly(m_file, imageBase, table.get(), 4 * count)) return LEX_E_IO;
+    if (!m_file.ReadAt(imageBase, table.get(), 4 * count)) return LEX_E_IO;
 
     uint64_t offset = tableEnd;
     m_blockOffsets[0] = static_cast<uint32_t>(offset);
@@ -144,7 +144,7 @@ LexResult CSearchEngineGeneral::LoadRangeBlock(uint64_t fileSize) {
     if (size != RangeBlockSize(m_header.entryCount)) return LEX_E_INVALIDFILE;
     std::unique_ptr<uint8_t[]> block = AllocateArray<uint8_t>(size);
     if (!block) return LEX_E_OUTOFMEMORY;
-    if (!ReadExactly(m_file, m_header.mainSize, block.get(), size)) return LEX_E_IO;
+    if (!m_file.ReadAt(m_header.mainSize, block.get(), size)) return LEX_E_IO;
 
     const uint8_t* bytes = block.get();
     const uint32_t sizeField = ReadU32LE(bytes);
@@ -207,7 +207,7 @@ LexResult CSearchEngineGeneral::GetUserData(void* buffer, uint32_t* size) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     if (buffer != nullptr) {
         if (*size < m_header.userDataSize) return LEX_E_BUFFERTOOSMALL;
-        if (!ReadExactly(m_file, m_header.userDataOffset, static_cast<uint8_t*>(buffer),
+        if (!m_file.ReadAt(m_header.userDataOffset, static_cast<uint8_t*>(buffer),
                          m_header.userDataSize)) {
             return LEX_E_IO;
         }

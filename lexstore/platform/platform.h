@@ -30,6 +30,9 @@ public:
     bool Seek(uint64_t offset, uint64_t* reached);
     // A short read at the end of the file is a success with fewer bytes.
     bool Read(void* buffer, uint32_t length, uint32_t* got);
+    // Exactly length bytes at offset: the position reached and the count
+    // read must both be as asked.
+    bool ReadAt(uint64_t offset, void* buffer, uint64_t length);
     bool Write(const void* data, uint32_t length, uint32_t* written);
     // Cuts the file at the current position.
     bool Truncate();

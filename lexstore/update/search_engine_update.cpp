@@ -22,12 +22,6 @@ constexpr char16_t kJournalSuffix[] = u"-journal";
 CStringCompare* g_sharedComparator = nullptr;
 int32_t g_instanceCount = 0;
 
-bool ReadAt(platform::File& file, uint64_t offset, uint8_t* buffer, uint32_t length) {
-    uint64_t reached = 0;
-    uint32_t got = 0;
-    return file.Seek(offset, &reached) && reached == offset && file.Read(buffer, length, &got) && got == length;
-}
-
 bool IsIndexExtension(const char16_t* extension) {
     const char16_t idx[] = u"idx";
     for (int i = 0; i < 4; ++i) {
@@ -152,7 +146,7 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     m_userDataSize = 0;
     if (indexSize < kIndexHeaderSize) return LEX_E_INVALIDFILE;
     uint8_t bytes[kIndexHeaderSize];
-    if (!ReadAt(source, 0, bytes, kIndexHeaderSize)) return LEX_E_IO;
+    if (!source.ReadAt(0, bytes, kIndexHeaderSize)) return LEX_E_IO;
     m_header = ParseIndexHeader(bytes);
     const uint64_t parts = uint64_t {m_header.headerSize} + m_header.userDataSize + m_header.recordTableSize;
     if (std::memcmp(m_header.magic, kIndexMagic, sizeof kIndexMagic) != 0 || m_header.indexFileSize != indexSize ||
@@ -163,7 +157,7 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     if (m_header.userDataSize != 0) {
         m_userData.reset(new (std::nothrow) uint8_t[m_header.userDataSize]);
         if (!m_userData) return LEX_E_OUTOFMEMORY;
-        if (!ReadAt(source, m_header.userDataOffset, m_userData.get(), m_header.userDataSize)) return LEX_E_IO;
+        if (!source.ReadAt(m_header.userDataOffset, m_userData.get(), m_header.userDataSize)) return LEX_E_IO;
         m_userDataSize = m_header.userDataSize;
     }
     std::vector<uint8_t> table;
@@ -174,7 +168,7 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
         } catch (const std::bad_alloc&) {
             return LEX_E_OUTOFMEMORY;
         }
-        if (!ReadAt(source, m_header.recordTableOffset, table.data(), m_header.recordTableSize)) return LEX_E_IO;
+        if (!source.ReadAt(m_header.recordTableOffset, table.data(), m_header.recordTableSize)) return LEX_E_IO;
     }
     if (m_header.checksum != 0) {
         uint16_t crc = Crc16Arc(bytes + kIndexChecksumStart, kIndexHeaderSize - kIndexChecksumStart);
@@ -216,7 +210,7 @@ LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
     std::vector<uint8_t> content;
     if (!journal.Size(&size) || size > UINT32_MAX) return LEX_E_IO;
     content.resize(static_cast<size_t>(size));
-    if (!ReadAt(journal, 0, content.data(), static_cast<uint32_t>(size)) || !WriteIndexFile(content)) {
+    if (!journal.ReadAt(0, content.data(), static_cast<uint32_t>(size)) || !WriteIndexFile(content)) {
         m_isOpen = 0;
         return LEX_E_IO;
     }
@@ -390,7 +384,7 @@ LexResult CSearchEngineUpdate::GetEntry(uint32_t index, void* buffer, uint32_t* 
         if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
         if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
         if (record->dataSize != 0 &&
-            !ReadAt(m_dataFile, record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
+            !m_dataFile.ReadAt(record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
             return LEX_E_IO;
         }
     }
@@ -545,7 +539,7 @@ LexResult CSearchEngineUpdate::Flush() {
 
     // Someone else rewrote the index since this engine read or wrote it.
     uint8_t stored[4];
-    if (!ReadAt(m_indexFile, 12, stored, sizeof stored)) return LEX_E_IO;
+    if (!m_indexFile.ReadAt(12, stored, sizeof stored)) return LEX_E_IO;
     if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
 
     {
