@@ -41,6 +41,15 @@ std::vector<uint8_t> Le(std::u16string_view text) {
 }
 
 // Tuples print field by field when an expectation fails.
+// Writes a dictd database made of index and dict and reads it back.
+void ReadDictd(const std::string& index, const std::string& dict, std::vector<SourceEntry>* entries) {
+    TempDir dir;
+    const std::string indexPath = Write(dir, "db.index", index);
+    const std::string dictPath = Write(dir, "db.dict", dict);
+    std::string error;
+    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, entries, &error)) << error;
+}
+
 std::vector<EntryTuple> AsTuples(const std::vector<SourceEntry>& entries) {
     std::vector<EntryTuple> tuples;
     for (const SourceEntry& entry : entries) tuples.emplace_back(entry.key, entry.tag, entry.content);
@@ -248,12 +257,8 @@ TEST(DictdSource, DecodesOffsetsAndLengthsInDictdBase64) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         index += "w" + std::to_string(i) + "\t" + cases[i].offset + "\t" + cases[i].length + "\n";
     }
-    TempDir dir;
-    const std::string indexPath = Write(dir, "db.index", index);
-    const std::string dictPath = Write(dir, "db.dict", dict);
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadDictd(index, dict, &entries));
     ASSERT_EQ(entries.size(), std::size(cases));
     for (size_t i = 0; i < entries.size(); ++i) {
         const Case& c = cases[i];
@@ -273,12 +278,8 @@ TEST(DictdSource, MergesRepeatedHeadwordsAtTheirFirstPosition) {
         "apple\tI\tG\n"
         "cherry\tO\tF\n"
         "banana\tT\tF\n";
-    TempDir dir;
-    const std::string indexPath = Write(dir, "db.index", index);
-    const std::string dictPath = Write(dir, "db.dict", dict);
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadDictd(index, dict, &entries));
     const std::vector<EntryTuple> expected = {
         {u"apple", 0, Le(u"one\n\n\nthree\n")},
         {u"banana", 0, Le(u"two\n\n\nfive\n")},
@@ -292,12 +293,8 @@ TEST(DictdSource, ReplacesMalformedUtf8InsteadOfFailing) {
     const std::string index =
         "caf\xE9\tA\tE\n"          // Latin-1, as old databases have
         "\xC3\xA9t\xC3\xA9\tE\tG\n";
-    TempDir dir;
-    const std::string indexPath = Write(dir, "db.index", index);
-    const std::string dictPath = Write(dir, "db.dict", dict);
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadDictd(index, dict, &entries));
     const std::vector<EntryTuple> expected = {
         {u"caf\uFFFD", 0, Le(u"x\uFFFDy\n")},
         {u"\u00E9t\u00E9", 0, Le(u"\u00E9t\u00E9\n")},
