@@ -28,6 +28,8 @@ public:
     bool Size(uint64_t* size) const;
     // Moves to offset; reached receives the position the system reports.
     bool Seek(uint64_t offset, uint64_t* reached);
+    // Moves to the end; end receives its position.
+    bool SeekEnd(uint64_t* end);
     // A short read at the end of the file is a success with fewer bytes.
     bool Read(void* buffer, uint32_t length, uint32_t* got);
     // Exactly length bytes at offset: the position reached and the count

@@ -429,10 +429,8 @@ LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
 
 // Appends data at the data file's end; offset receives where it starts.
 LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
-    uint64_t end = 0, reached = 0;
-    if (!m_dataFile.Size(&end) || end > UINT32_MAX || !m_dataFile.Seek(end, &reached) || reached != end) {
-        return LEX_E_IO;
-    }
+    uint64_t end = 0;
+    if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
     uint32_t written = 0;
     if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
     *offset = static_cast<uint32_t>(end);

@@ -60,6 +60,14 @@ bool File::Seek(uint64_t offset, uint64_t* reached) {
     return true;
 }
 
+bool File::SeekEnd(uint64_t* end) {
+    if (!IsOpen()) return false;
+    const off_t at = ::lseek(static_cast<int>(m_handle), 0, SEEK_END);
+    if (at < 0) return false;
+    *end = static_cast<uint64_t>(at);
+    return true;
+}
+
 bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
     if (!IsOpen()) return false;
     uint32_t done = 0;

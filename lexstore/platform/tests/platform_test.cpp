@@ -33,6 +33,13 @@ TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
     ASSERT_TRUE(file.Read(buffer, sizeof buffer, &got));
     EXPECT_EQ(std::string(buffer, got), "6789");  // a short read at the end is no error
 
+    uint64_t end = 0;
+    ASSERT_TRUE(file.SeekEnd(&end));
+    EXPECT_EQ(end, 10u);
+    ASSERT_TRUE(file.Write("+", 1, &written));  // writes land at the end
+    ASSERT_TRUE(file.Size(&size));
+    EXPECT_EQ(size, 11u);
+
     ASSERT_TRUE(file.Seek(4, nullptr));
     ASSERT_TRUE(file.Truncate());
     ASSERT_TRUE(file.Size(&size));

@@ -41,6 +41,14 @@ bool File::Seek(uint64_t offset, uint64_t* reached) {
     return true;
 }
 
+bool File::SeekEnd(uint64_t* end) {
+    LARGE_INTEGER distance, at;
+    distance.QuadPart = 0;
+    if (!IsOpen() || !SetFilePointerEx(AsHandle(m_handle), distance, &at, FILE_END)) return false;
+    *end = static_cast<uint64_t>(at.QuadPart);
+    return true;
+}
+
 bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
     DWORD done = 0;
     if (!IsOpen() || !ReadFile(AsHandle(m_handle), buffer, length, &done, nullptr)) return false;
