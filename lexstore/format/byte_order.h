@@ -2,6 +2,7 @@
 // that nothing depends on the host's byte order or alignment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lexstore {
@@ -25,6 +26,23 @@ inline void WriteU32LE(uint8_t* p, uint32_t value) {
     p[1] = static_cast<uint8_t>(value >> 8);
     p[2] = static_cast<uint8_t>(value >> 16);
     p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// A u32 field of a fixed-layout record: where it lies and which member holds it.
+template <class Record>
+struct U32Field {
+    uint32_t offset;
+    uint32_t Record::*member;
+};
+
+template <class Record, size_t N>
+void ReadU32Fields(const uint8_t* bytes, const U32Field<Record> (&fields)[N], Record* record) {
+    for (const U32Field<Record>& field : fields) record->*field.member = ReadU32LE(bytes + field.offset);
+}
+
+template <class Record, size_t N>
+void WriteU32Fields(const Record& record, const U32Field<Record> (&fields)[N], uint8_t* bytes) {
+    for (const U32Field<Record>& field : fields) WriteU32LE(bytes + field.offset, record.*field.member);
 }
 
 }  // namespace lexstore

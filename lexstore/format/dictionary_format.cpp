@@ -7,14 +7,9 @@
 namespace lexstore {
 namespace {
 
-// Header fields after the magic, as (offset, u32 member) in file order; the
-// two u16 fields at 0x24 are handled apart.
-struct U32Field {
-    uint32_t offset;
-    uint32_t DictionaryHeader::*member;
-};
-
-constexpr U32Field kU32Fields[] = {
+// Header fields after the magic, in file order; the two u16 fields are
+// handled apart.
+constexpr U32Field<DictionaryHeader> kU32Fields[] = {
     {0x04, &DictionaryHeader::mainSize},        {0x08, &DictionaryHeader::checksum},
     {0x0C, &DictionaryHeader::reserved0C},      {0x10, &DictionaryHeader::dictionaryId},
     {0x14, &DictionaryHeader::reserved14},      {0x18, &DictionaryHeader::codec},
@@ -38,7 +33,7 @@ constexpr uint32_t kSubVersionOffset = 0x26;
 DictionaryHeader ParseHeader(const uint8_t* bytes) {
     DictionaryHeader header {};
     std::memcpy(header.magic, bytes, sizeof header.magic);
-    for (const U32Field& field : kU32Fields) header.*field.member = ReadU32LE(bytes + field.offset);
+    ReadU32Fields(bytes, kU32Fields, &header);
     header.version = ReadU16LE(bytes + kVersionOffset);
     header.subVersion = ReadU16LE(bytes + kSubVersionOffset);
     return header;
@@ -46,7 +41,7 @@ DictionaryHeader ParseHeader(const uint8_t* bytes) {
 
 void WriteHeader(const DictionaryHeader& header, uint8_t* bytes) {
     std::memcpy(bytes, header.magic, sizeof header.magic);
-    for (const U32Field& field : kU32Fields) WriteU32LE(bytes + field.offset, header.*field.member);
+    WriteU32Fields(header, kU32Fields, bytes);
     WriteU16LE(bytes + kVersionOffset, header.version);
     WriteU16LE(bytes + kSubVersionOffset, header.subVersion);
 }

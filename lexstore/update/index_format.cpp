@@ -7,12 +7,7 @@
 namespace lexstore {
 namespace {
 
-struct U32Field {
-    uint32_t offset;
-    uint32_t IndexHeader::*member;
-};
-
-constexpr U32Field kU32Fields[] = {
+constexpr U32Field<IndexHeader> kU32Fields[] = {
     {4, &IndexHeader::indexFileSize},   {8, &IndexHeader::spare1},
     {12, &IndexHeader::checksum},       {16, &IndexHeader::spare2},
     {20, &IndexHeader::storeId},        {24, &IndexHeader::formatNumber},
@@ -32,7 +27,7 @@ constexpr uint32_t kTagOffset = 512;
 IndexHeader ParseIndexHeader(const uint8_t* bytes) {
     IndexHeader header {};
     std::memcpy(header.magic, bytes, sizeof header.magic);
-    for (const U32Field& field : kU32Fields) header.*field.member = ReadU32LE(bytes + field.offset);
+    ReadU32Fields(bytes, kU32Fields, &header);
     header.version = ReadU16LE(bytes + kVersionOffset);
     header.subVersion = ReadU16LE(bytes + kSubVersionOffset);
     return header;
@@ -40,7 +35,7 @@ IndexHeader ParseIndexHeader(const uint8_t* bytes) {
 
 void WriteIndexHeader(const IndexHeader& header, uint8_t* bytes) {
     std::memcpy(bytes, header.magic, sizeof header.magic);
-    for (const U32Field& field : kU32Fields) WriteU32LE(bytes + field.offset, header.*field.member);
+    WriteU32Fields(header, kU32Fields, bytes);
     WriteU16LE(bytes + kVersionOffset, header.version);
     WriteU16LE(bytes + kSubVersionOffset, header.subVersion);
 }
