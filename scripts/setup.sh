@@ -34,3 +34,10 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# --- 32-bit programs ---------------------------------------------------------
+# The 32-bit Wine needs 32-bit x86 programs to run. Where the kernel has no
+# IA-32 emulation, qemu-user from the release's backports suite runs them
+# through binfmt_misc; the release's own qemu-user is far too slow for Wine
+# (close to a minute per process).
+bash "$(dirname "$0")/setup-32bit.sh"
