@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev
-  libicu-dev zlib1g-dev libsqlite3-dev dict-gcide
+  libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev dict-gcide
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb x11-apps imagemagick fonts-wqy-microhei
 )
@@ -34,6 +34,9 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# libdeflate for the Windows toolchains, built from Debian's source package.
+bash "$(dirname "$0")/setup-libdeflate-mingw.sh"
 
 # --- 32-bit programs ---------------------------------------------------------
 # The 32-bit Wine needs 32-bit x86 programs to run. Where the kernel has no

@@ -1,5 +1,6 @@
 #include "compressor.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -38,11 +39,21 @@ uint32_t CCompressorZlib::Compress(const uint8_t* source, uint32_t sourceSize,
     return *destinationSize;
 }
 
+CCompressorZlib::~CCompressorZlib() {
+    if (m_inflater != nullptr) libdeflate_free_decompressor(m_inflater);
+}
+
 uint32_t CCompressorZlib::Decompress(const uint8_t* source, uint32_t sourceSize,
                                      uint8_t* destination, uint32_t* destinationSize) {
-    uLongf produced = *destinationSize;
-    const int status = uncompress(destination, &produced, source, sourceSize);
-    *destinationSize = status == Z_OK ? static_cast<uint32_t>(produced) : 0;
+    if (m_inflater == nullptr) m_inflater = libdeflate_alloc_decompressor();
+    size_t produced = 0;
+    // Like zlib's uncompress: the stream may end before the source does and
+    // may produce less than the destination holds; the checksum is checked.
+    const bool inflated =
+        m_inflater != nullptr &&
+        libdeflate_zlib_decompress(m_inflater, source, sourceSize, destination,
+                                   *destinationSize, &produced) == LIBDEFLATE_SUCCESS;
+    *destinationSize = inflated ? static_cast<uint32_t>(produced) : 0;
     return *destinationSize;
 }
 

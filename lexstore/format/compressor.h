@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+struct libdeflate_decompressor;
+
 namespace lexstore {
 
 class CCompressor {
@@ -27,13 +29,24 @@ public:
                         uint32_t* destinationSize) override;
 };
 
-// Codec 1: each block is one zlib stream.
+// Codec 1: each block is one zlib stream. Blocks are compressed with zlib
+// and inflated with libdeflate, which decodes a whole block at once at about
+// twice zlib's speed and accepts and refuses the same streams.
 class CCompressorZlib final : public CCompressor {
 public:
+    CCompressorZlib() = default;
+    CCompressorZlib(const CCompressorZlib&) = delete;
+    CCompressorZlib& operator=(const CCompressorZlib&) = delete;
+    ~CCompressorZlib() override;
+
     uint32_t Compress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
                       uint32_t* destinationSize) override;
     uint32_t Decompress(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
                         uint32_t* destinationSize) override;
+
+private:
+    // Made at the first block (about 10 KB of decoding tables) and kept.
+    libdeflate_decompressor* m_inflater = nullptr;
 };
 
 constexpr uint32_t kCodecStored = 0;

@@ -12,11 +12,15 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace lexbuild {
 namespace {
 
+using lexstore::ReadU32LE;
 using lexstore::WriteU16LE;
 using lexstore::WriteU32LE;
 
@@ -161,10 +165,54 @@ struct Areas {
     uint32_t maxEntrySize = 0;
 };
 
+// Entries with the same content and tag share one data record: dictd
+// databases name one definition from many headwords.
+class DataRecordPool {
+public:
+    explicit DataRecordPool(std::vector<uint8_t>* data) : m_data(*data) {}
+
+    // The data-area offset of a record holding this content and tag, written
+    // now unless an earlier entry wrote the same one.
+    uint32_t Place(const SourceEntry& entry) {
+        const std::string_view content(reinterpret_cast<const char*>(entry.content.data()),
+                                       entry.content.size());
+        const size_t hash = std::hash<std::string_view> {}(content) ^ entry.tag;
+        const auto [first, last] = m_byHash.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (Holds(it->second, entry)) return it->second;
+        }
+        const auto offset = static_cast<uint32_t>(m_data.size());
+        m_data.resize(offset + lexstore::kDataHeadSize + entry.content.size());
+        WriteU32LE(m_data.data() + offset, static_cast<uint32_t>(entry.content.size()));
+        WriteU32LE(m_data.data() + offset + 4, entry.tag);
+        std::copy(entry.content.begin(), entry.content.end(),
+                  m_data.begin() + static_cast<ptrdiff_t>(offset + lexstore::kDataHeadSize));
+        m_byHash.emplace(hash, offset);
+        m_lastIsEmpty = entry.content.empty();
+        return offset;
+    }
+
+    // Whether the record written last holds no content.
+    bool LastIsEmpty() const { return m_lastIsEmpty; }
+
+private:
+    bool Holds(uint32_t offset, const SourceEntry& entry) const {
+        const uint8_t* record = m_data.data() + offset;
+        return ReadU32LE(record) == entry.content.size() && ReadU32LE(record + 4) == entry.tag &&
+               std::equal(entry.content.begin(), entry.content.end(),
+                          record + lexstore::kDataHeadSize);
+    }
+
+    std::vector<uint8_t>& m_data;
+    std::unordered_multimap<size_t, uint32_t> m_byHash;
+    bool m_lastIsEmpty = false;
+};
+
 bool LayOutAreas(const std::vector<SourceEntry>& entries, const BuildOptions& options,
                  Areas* areas, std::string* error) {
     std::vector<uint32_t> keyOffsets(entries.size());
     areas->entryTable.assign(entries.size() * lexstore::kEntryRecordSize, 0);
+    DataRecordPool pool(&areas->data);
     for (size_t i = 0; i < entries.size(); ++i) {
         const SourceEntry& entry = entries[i];
         if (areas->keys.size() + areas->data.size() > kMaxFileSize) {
@@ -172,8 +220,7 @@ bool LayOutAreas(const std::vector<SourceEntry>& entries, const BuildOptions& op
             return false;
         }
         keyOffsets[i] = static_cast<uint32_t>(areas->keys.size());
-        const auto dataOffset = static_cast<uint32_t>(areas->data.size());
-        lexstore::WriteEntryRecord({keyOffsets[i], dataOffset},
+        lexstore::WriteEntryRecord({keyOffsets[i], pool.Place(entry)},
                                    areas->entryTable.data() + i * lexstore::kEntryRecordSize);
 
         const size_t keyAt = areas->keys.size();
@@ -184,21 +231,14 @@ bool LayOutAreas(const std::vector<SourceEntry>& entries, const BuildOptions& op
         WriteU32LE(areas->keys.data() + keyAt + 2 * (entry.key.size() + 1),
                    static_cast<uint32_t>(i));
 
-        const size_t dataAt = areas->data.size();
-        areas->data.resize(dataAt + lexstore::kDataHeadSize + entry.content.size());
-        WriteU32LE(areas->data.data() + dataAt, static_cast<uint32_t>(entry.content.size()));
-        WriteU32LE(areas->data.data() + dataAt + 4, entry.tag);
-        std::copy(entry.content.begin(), entry.content.end(),
-                  areas->data.begin() + static_cast<ptrdiff_t>(dataAt + lexstore::kDataHeadSize));
-
         areas->maxKeyLength = std::max(areas->maxKeyLength, static_cast<uint32_t>(entry.key.size()));
         areas->maxEntrySize =
             std::max(areas->maxEntrySize, static_cast<uint32_t>(entry.content.size()));
     }
     // Readers refuse a data record whose head reaches the end of the data
-    // area, which an empty last entry would do: one byte of padding keeps
-    // it readable.
-    if (!entries.empty() && entries.back().content.empty()) areas->data.push_back(0);
+    // area, which an empty record written last would do: one byte of
+    // padding keeps it readable.
+    if (pool.LastIsEmpty()) areas->data.push_back(0);
     // Leaf links keep their top bit for the leaf mark.
     if (areas->keys.size() >= lexstore::kLeafBit) {
         *error = "the key area is too large for the index tree (2 GiB)";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,33 @@ TEST(DictionaryWriter, WritesKeysInFoldedOrderWithATreeThatCoversThem) {
             }
         }
     }
+}
+
+TEST(DictionaryWriter, IdenticalContentAndTagShareOneDataRecord) {
+    // The empty records come last in key order: the one written last is
+    // empty, so the data area needs its byte of padding.
+    const std::vector<SourceEntry> input = {
+        Entry(u"alpha", "same text"), Entry(u"beta", "same text"), Entry(u"gamma", "same text", 7),
+        Entry(u"delta", "other text"), Entry(u"x-ray", ""), Entry(u"yankee", ""),
+    };
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(BuildDictionary(input, {}, &file, &error)) << error;
+    const Image image = ReadImage(file);
+    const DictionaryHeader& h = image.header;
+    std::map<std::u16string, uint32_t> dataOffsetOf;
+    for (uint32_t i = 0; i < h.entryCount; ++i) {
+        const EntryRecord record = ParseEntryRecord(image.At(h.entryTableStart + 8 * i));
+        uint32_t index = 0;
+        dataOffsetOf[image.KeyAt(record.keyOffset, &index)] = record.dataOffset;
+    }
+    EXPECT_EQ(dataOffsetOf[u"alpha"], dataOffsetOf[u"beta"]);
+    EXPECT_NE(dataOffsetOf[u"alpha"], dataOffsetOf[u"gamma"]);  // another tag
+    EXPECT_NE(dataOffsetOf[u"alpha"], dataOffsetOf[u"delta"]);
+    EXPECT_EQ(dataOffsetOf[u"x-ray"], dataOffsetOf[u"yankee"]);
+    // Four records of 8 bytes of head each, their texts, and the padding.
+    EXPECT_EQ(h.dataAreaSize, 4 * 8 + 9 + 9 + 10 + 0 + 1);
+    EXPECT_LT(dataOffsetOf[u"yankee"] + 8, h.dataAreaSize);
 }
 
 TEST(DictionaryWriter, HeaderReportsSizesChecksumAndUserData) {
