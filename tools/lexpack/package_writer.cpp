@@ -1,0 +1,147 @@
+#include "package_writer.h"
+
+#include "entry_name.h"
+#include "package_format.h"
+#include "utf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace lexpack {
+namespace {
+
+using lexstore::tools::PathFromUtf8;
+using lexstore::tools::Utf16ToUtf8;
+
+// The installer seeks with a signed 32-bit position: every entry must start
+// below 2 GiB.
+constexpr uint64_t kSeekLimit = 0x80000000u;
+
+std::string Quoted(const std::u16string& text) { return "\"" + Utf16ToUtf8(text) + "\""; }
+
+bool CheckSources(const std::vector<PackageSource>& sources, std::vector<uint32_t>* sizes, std::string* error) {
+    std::set<std::u16string> installedNames;
+    uint64_t offset = lexsetup::kPackageHeaderSize + uint64_t {lexsetup::kPackageRecordSize} * sources.size();
+    for (const PackageSource& source : sources) {
+        const struct {
+            const char* what;
+            const std::u16string& text;
+            size_t units;
+        } fields[] = {
+            {"name", source.name, lexsetup::kNameUnits},
+            {"date text", source.dateText, lexsetup::kDateTextUnits},
+            {"extension", source.extension, lexsetup::kExtensionUnits},
+            {"display name", source.displayName, lexsetup::kDisplayNameUnits},
+        };
+        for (const auto& field : fields) {
+            if (field.text.size() >= field.units) {
+                *error = source.path + ": the " + field.what + " " + Quoted(field.text) + " has " +
+                         std::to_string(field.text.size()) + " UTF-16 units; at most " +
+                         std::to_string(field.units - 1) + " fit";
+                return false;
+            }
+        }
+        if (!lexsetup::IsSafeEntryFileName(source.name, source.extension)) {
+            *error = source.path + ": " + Quoted(source.name + source.extension) +
+                     " cannot be installed as a file name (path separators, colons, \\/:*?\"<>| and "
+                     "control characters, names of only dots or spaces and device names are refused)";
+            return false;
+        }
+        const std::u16string installed = lexsetup::LowerAsciiLetters(source.name + source.extension);
+        if (!installedNames.insert(installed).second) {
+            *error = source.path + ": a second entry installed as " + Quoted(installed);
+            return false;
+        }
+        std::error_code failure;
+        const uint64_t size = std::filesystem::file_size(PathFromUtf8(source.path), failure);
+        if (failure) {
+            *error = source.path + ": " + failure.message();
+            return false;
+        }
+        if (offset >= kSeekLimit || size > 0xFFFFFFFFu) {
+            *error = source.path + ": the archive would pass 2 GiB, where the installer cannot read";
+            return false;
+        }
+        sizes->push_back(static_cast<uint32_t>(size));
+        offset += size;
+    }
+    return true;
+}
+
+// Appends the file's bytes; false when it cannot be read or its size changed
+// since it was checked.
+bool CopyInto(std::ofstream& out, const PackageSource& source, uint32_t size, std::string* error) {
+    std::ifstream in(PathFromUtf8(source.path), std::ios::binary);
+    char buffer[64 * 1024];
+    uint64_t copied = 0;
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        out.write(buffer, in.gcount());
+        copied += static_cast<uint64_t>(in.gcount());
+    }
+    if (!in.eof() || copied != size) {
+        *error = source.path + ": cannot be read whole (did it change while it was read?)";
+        return false;
+    }
+    return true;
+}
+
+bool WriteArchive(const std::vector<PackageSource>& sources, const std::vector<uint32_t>& sizes,
+                  const std::filesystem::path& target, std::string* error) {
+    lexsetup::PackageHeader header;
+    header.recordCount = static_cast<uint32_t>(sources.size());
+    header.dataBase = lexsetup::kPackageHeaderSize + lexsetup::kPackageRecordSize * header.recordCount;
+    std::vector<uint8_t> head(header.dataBase);
+    lexsetup::WritePackageHeader(header, head.data());
+    uint32_t offset = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const PackageSource& source = sources[i];
+        const lexsetup::PackageRecord record {offset, sizes[i], source.name, source.dateText, source.extension,
+                                              source.displayName};
+        lexsetup::WritePackageRecord(record, head.data() + lexsetup::kPackageHeaderSize +
+                                                 i * lexsetup::kPackageRecordSize);
+        offset += sizes[i];
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!CopyInto(out, sources[i], sizes[i], error)) return false;
+    }
+    if (!out.flush()) {
+        *error = Utf16ToUtf8(target.u16string()) + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void NameAfterFile(PackageSource* source) {
+    const std::filesystem::path path = PathFromUtf8(source->path);
+    source->name = path.stem().u16string();
+    source->extension = path.extension().u16string();
+}
+
+bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error) {
+    std::vector<uint32_t> sizes;
+    if (!CheckSources(sources, &sizes, error)) return false;
+    const std::filesystem::path target = PathFromUtf8(output);
+    std::filesystem::path temporary = target;
+    temporary += ".partial";
+    std::error_code failure;
+    if (!WriteArchive(sources, sizes, temporary, error)) {
+        std::filesystem::remove(temporary, failure);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, failure);
+    if (failure) {
+        *error = output + ": " + failure.message();
+        std::filesystem::remove(temporary, failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lexpack
