@@ -1,0 +1,73 @@
+#include "date_library.h"
+
+#include "host_installation.h"
+#include "win32_text.h"
+
+namespace lexsetup {
+namespace {
+
+template <class Function>
+Function Lookup(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+DateLibrary::DateLibrary(std::u16string folder) : m_folder(std::move(folder)) {}
+
+DateLibrary::~DateLibrary() { Unbind(); }
+
+void DateLibrary::Unbind() {
+    if (m_module != nullptr) FreeLibrary(m_module);
+    m_module = nullptr;
+    m_getDictDatetime = nullptr;
+    m_compareDate = nullptr;
+    m_stringToDate = nullptr;
+    m_bound = false;
+}
+
+bool DateLibrary::Load() {
+    if (m_bound) return true;
+    // Only the library beside the installer counts, never one found on the
+    // search path.
+    if (m_folder.empty()) return false;
+    const std::u16string path = m_folder + u"lexver.dll";
+    if (path.size() + 1 > kPathUnits) return false;
+    m_module = LoadLibraryW(Wide(path));
+    if (m_module == nullptr) return false;
+    m_getDictDatetime = Lookup<GetDictDatetime>(m_module, "get_dict_datetime");
+    m_compareDate = Lookup<CompareDate>(m_module, "compare_date");
+    m_stringToDate = Lookup<StringToDate>(m_module, "string_to_date");
+    if (m_getDictDatetime == nullptr || m_compareDate == nullptr || m_stringToDate == nullptr) {
+        Unbind();
+        return false;
+    }
+    m_bound = true;
+    return true;
+}
+
+void DateLibrary::FileDate(const std::u16string& path, DictDate* date) const {
+    *date = DictDate();
+    m_getDictDatetime(Wide(path), date);
+}
+
+bool DateLibrary::TextToDate(const std::u16string& text, DictDate* date) const {
+    *date = DictDate();
+    return (m_stringToDate(Wide(text), date) & 0xFF) != 0;  // only the low byte carries the answer
+}
+
+int32_t DateLibrary::Compare(const DictDate& first, const DictDate& second) const {
+    return m_compareDate(&first, &second);
+}
+
+DateLibrary& InstallerDateLibrary() {
+    static DateLibrary library([] {
+        std::u16string dir;
+        return GetProgramDir(dir) ? dir : std::u16string();
+    }());
+    return library;
+}
+
+bool LoadDateLibrary() { return InstallerDateLibrary().Load(); }
+
+}  // namespace lexsetup
