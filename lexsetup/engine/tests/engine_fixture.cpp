@@ -31,19 +31,19 @@ void ProgramFolder::PlaceDateLibrary(DateLibraryKind kind) const {
     std::filesystem::copy_file(std::filesystem::path(TestProgramDir()) / built, target);
 }
 
-void ProgramFolder::AddPackage(const std::string& archiveName, const std::vector<EntrySpec>& entries) const {
+void ProgramFolder::AddPackage(const std::string& archiveName, const std::vector<PackedEntry>& entries) const {
     std::vector<lexpack::PackageSource> sources;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const EntrySpec& spec = entries[i];
+        const PackedEntry& entry = entries[i];
         // Distinct bytes per entry, in a folder of their own per archive.
-        const std::string file = archiveName + "-" + std::to_string(i) + "-" + spec.fileName;
+        const std::string file = archiveName + "-" + std::to_string(i) + "-" + entry.fileName;
         lexpack::PackageSource source;
-        source.path = Utf16ToUtf8(m_sources.WriteFile(file, std::string(spec.size, static_cast<char>('a' + i))));
-        const std::filesystem::path installed = PathFromUtf8(spec.fileName);
+        source.path = Utf16ToUtf8(m_sources.WriteFile(file, std::string(entry.size, static_cast<char>('a' + i))));
+        const std::filesystem::path installed = PathFromUtf8(entry.fileName);
         source.name = installed.stem().u16string();
         source.extension = installed.extension().u16string();
-        source.dateText = Utf8ToUtf16(spec.date);
-        source.displayName = Utf8ToUtf16(spec.display);
+        source.dateText = Utf8ToUtf16(entry.date);
+        source.displayName = Utf8ToUtf16(entry.display);
         sources.push_back(source);
     }
     std::string error;

@@ -13,7 +13,7 @@ namespace lexsetup::testing {
 
 enum class DateLibraryKind { Absent, Complete, WithoutCompare };
 
-struct EntrySpec {
+struct PackedEntry {
     std::string fileName;  // installed name and extension, as stored in the archive
     std::string date;
     std::string display;
@@ -29,7 +29,7 @@ public:
     // Puts the date library of that kind beside the installer (Absent removes it).
     void PlaceDateLibrary(DateLibraryKind kind) const;
     // Writes a package archive with lexpack's writer.
-    void AddPackage(const std::string& archiveName, const std::vector<EntrySpec>& entries) const;
+    void AddPackage(const std::string& archiveName, const std::vector<PackedEntry>& entries) const;
     // Writes a file of any content, such as a damaged archive.
     void AddFile(const std::string& name, const std::string& bytes) const { m_dir.WriteFile(name, bytes); }
     void AddFolder(const std::string& name) const { m_dir.MakeFolder(name); }

@@ -13,7 +13,7 @@ namespace lexsetup {
 namespace {
 
 using testing::DateLibraryKind;
-using testing::EntrySpec;
+using testing::PackedEntry;
 using testing::ProgramFolder;
 using testing::StandInHost;
 
@@ -149,7 +149,7 @@ const char* const kInstalled[] = {"Oxford.DIC", "same.dic", "older.dip", "newer.
                                   "notes.txt",  "collins.dic.bak", "baddate.dic"};
 
 TEST(VersionCheck, DecidesEveryEntryByDate) {
-    const std::vector<EntrySpec> first = {
+    const std::vector<PackedEntry> first = {
         {"oxford.dic", "2024-06-01", "Oxford", 5000},  // matches Oxford.DIC
         {"same.dic", "2024-05-01", "Same", 10},
         {"older.dip", "2024-05-02", "Older", 4096},
@@ -159,7 +159,7 @@ TEST(VersionCheck, DecidesEveryEntryByDate) {
         {"baddate.dic", "someday", "Bad date", 1},
         {"fresh.dic", "2024-06-01", "Fresh", 0},
     };
-    const std::vector<EntrySpec> second = {
+    const std::vector<PackedEntry> second = {
         {"same.dic", "2024-07-01", "Same again", 10},  // decided against the same installed list
         {"fresh.dic", "2024-06-01", "Fresh again", 0},
     };
