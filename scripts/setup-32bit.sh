@@ -33,28 +33,11 @@ if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
   exit 0  # the kernel runs 32-bit programs itself
 fi
 
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-backports=$codename-backports
+. "$(dirname "$0")/apt-sources.sh"
+backports=$(release_codename)-backports
 if [ ! -x "$interpreter" ]; then
-  if ! apt-get indextargets --format '$(RELEASE)' | grep -qx "$backports"; then
-    # The backports suite lives in the same archive as the release itself:
-    # take the archive's address from the machine's own apt configuration.
-    archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
-              awk -v release="$codename" '$2 == release { print $1; exit }')
-    if [ -z "$archive" ]; then
-      echo "setup: no apt source for $codename found; cannot add $backports" >&2
-      exit 1
-    fi
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    {
-      echo "Types: deb"
-      echo "URIs: $archive"
-      echo "Suites: $backports"
-      echo "Components: main"
-      [ -f "$keyring" ] && echo "Signed-By: $keyring"
-    } | $sudo tee "/etc/apt/sources.list.d/$backports.sources" >/dev/null
-  fi
-  $sudo apt-get update
+  # The backports suite lives in the same archive as the release itself.
+  add_archive_source deb "$backports"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
     -t "$backports" qemu-user
 fi

@@ -17,26 +17,9 @@ for triplet in i686-w64-mingw32 x86_64-w64-mingw32; do
 done
 [ ${#triplets[@]} -gt 0 ] || exit 0
 
-# apt-get source needs a source index of the release: take the archive's
-# address from the machine's own apt configuration.
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-if ! apt-get indextargets --format '$(TARGET_OF) $(RELEASE)' | grep -qx "deb-src $codename"; then
-  archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' |
-            awk -v release="$codename" '$2 == release { print $1; exit }')
-  if [ -z "$archive" ]; then
-    echo "setup: no apt source for $codename found; cannot fetch libdeflate's source" >&2
-    exit 1
-  fi
-  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  {
-    echo "Types: deb-src"
-    echo "URIs: $archive"
-    echo "Suites: $codename"
-    echo "Components: main"
-    [ -f "$keyring" ] && echo "Signed-By: $keyring"
-  } | $sudo tee "/etc/apt/sources.list.d/$codename-source.sources" >/dev/null
-  $sudo apt-get update
-fi
+# apt-get source needs the release's source index.
+. "$(dirname "$0")/apt-sources.sh"
+add_archive_source deb-src "$(release_codename)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
