@@ -1,6 +1,80 @@
 // lexsetup: installs the dictionary packages placed beside it into the host
-// application. The wizard window runs on top of the install engine; until it
-// is built in, the program starts and ends without touching anything.
-#include <windows.h>
+// application. One wizard at a time: a second start brings the open wizard
+// forward and ends.
+#include "app_module.h"
+#include "main_dlg.h"
+#include "message_loop.h"
+#include "pending_install.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace {
+
+// The open wizard's window, seen by every process started from this file:
+// the section is shared between them. Written once, when a wizard window
+// has been created, and never cleared; a stale value no longer names a
+// window.
+HWND g_hWndMainDlg __attribute__((section("Shared_S"), shared)) = nullptr;
+
+lexsetup::CAppModule g_module;
+
+bool BringOpenWizardForward() {
+    const HWND open = g_hWndMainDlg;
+    if (open == nullptr || IsWindow(open) != TRUE) return false;
+    ShowWindow(open, SW_SHOWNORMAL);
+    BringWindowToTop(open);
+    SetActiveWindow(open);
+    SetForegroundWindow(open);
+    return true;
+}
+
+}  // namespace
+
+namespace lexsetup {
+
+// Creates the wizard and runs the message loop until the wizard ends; the
+// result is the program's exit code. The command line is not read.
+int Run(LPWSTR, int showCommand) {
+    CMessageLoop loop;
+    g_module.AddMessageLoop(&loop);
+    int result = 0;
+    {
+        CMainDlg dialog(g_module);
+        // Until the installation pass is part of the installer, this stand-in
+        // takes its place (pending_install.h).
+        PendingInstall pending(dialog.Engine());
+        dialog.UseInstallActions(pending);
+        if (dialog.Create(g_module.GetResourceInstance(), nullptr) == nullptr) {
+            // Closed during its initialisation (the packages cannot be
+            // prepared) or never created: no window was shown.
+            result = dialog.ClosedWith().value_or(0);
+        } else {
+            g_hWndMainDlg = dialog.m_hWnd;
+            ShowWindow(dialog.m_hWnd, showCommand);
+            result = loop.Run();
+        }
+    }
+    g_module.RemoveMessageLoop();
+    return result;
+}
+
+}  // namespace lexsetup
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
+    if (BringOpenWizardForward()) return 0;
+
+    CoInitialize(nullptr);  // the installer goes on without COM as well
+    DefWindowProcW(nullptr, 0, 0, 0);
+    // The bar classes, and the progress bar of the dialog with them.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    g_module.Init(instance);
+
+    const int result = lexsetup::Run(commandLine, showCommand);
+
+    g_module.Term();
+    CoUninitialize();
+    return result;
+}

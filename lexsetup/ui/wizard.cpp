@@ -60,7 +60,7 @@ void Wizard::StartInstall() {
     m_window.Enable(IDC_BTN_MAINDLG_CLOSE, false);
     // The bar's range message carries 16 bits per limit.
     m_window.SetProgressRange(static_cast<uint16_t>(m_services.TotalBlocks()));
-    m_services.StartWorker();
+    m_services.StartInstallPass();
     m_nState = Running;
 }
 

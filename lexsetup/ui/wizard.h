@@ -72,8 +72,9 @@ public:
     virtual int CountPendingEntries() = 0;
     virtual int TotalBlocks() = 0;
     virtual std::u16string DescribePending() = 0;
-    // Starts the installation pass on the worker thread.
-    virtual void StartWorker() = 0;
+    // Starts the installation pass on the worker thread; it reports with the
+    // worker messages.
+    virtual void StartInstallPass() = 0;
     // Applies the installed dictionaries, starts the host and asks it to show
     // its dictionary manager; blocks until the host is up or given up on.
     virtual bool LaunchHostAndShowManager() = 0;

@@ -67,7 +67,7 @@ public:
     int CountPendingEntries() override { return pendingEntries; }
     int TotalBlocks() override { return totalBlocks; }
     std::u16string DescribePending() override { return pendingDescription; }
-    void StartWorker() override { ++workersStarted; }
+    void StartInstallPass() override { ++workersStarted; }
     bool LaunchHostAndShowManager() override {
         ++launches;
         return true;

@@ -1,0 +1,207 @@
+#include "main_dlg.h"
+
+#include "host_installation.h"
+#include "win32_text.h"
+#include "window_centring.h"
+#include "wizard_texts.h"
+#include "worker_messages.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+namespace lexsetup {
+namespace {
+
+constexpr int kIconId = 128;  // IDR_MAINFRAME
+// The page text grows by this much on the message pages, in pixels.
+constexpr int kTipInfoGrowth = 30;
+// Posted to the dialog itself when the worker thread cannot be created.
+constexpr UINT WM_WORKER_NOT_STARTED = WM_APP + 1;
+
+// The host maker's page from which the host can be installed.
+constexpr wchar_t kDownloadPage[] = L"https://wordhaven.lexora.example/download/";
+
+HICON LoadIconAt(HINSTANCE resources, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                         GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
+                                         LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(CAppModule& module) : m_module(module) {}
+
+CMainDlg::~CMainDlg() {
+    if (m_hWnd != nullptr) DestroyWindow();
+    if (m_bigIcon != nullptr) DestroyIcon(m_bigIcon);
+    if (m_smallIcon != nullptr) DestroyIcon(m_smallIcon);
+}
+
+BOOL CMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
+    if (message == WM_INITDIALOG) {
+        result = OnInitDialog();
+        return TRUE;
+    }
+    if (message == WM_DESTROY) {
+        OnDestroy();
+        result = 0;
+        return TRUE;
+    }
+    if (IsWorkerMessage(message)) {
+        result = m_wizard.OnWorkerMessage(message, reinterpret_cast<const char16_t*>(wParam), lParam);
+        return TRUE;
+    }
+    if (message == WM_WORKER_NOT_STARTED) {
+        ReportNothingInstalled(m_hWnd, m_engine);
+        result = 0;
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        const int notification = HIWORD(wParam);
+        const bool dialogCommand = id == IDOK || id == IDCANCEL;
+        const bool buttonClick = notification == BN_CLICKED && (id == IDC_BTN_MAINDLG_NEXT ||
+                                                                id == IDC_BTN_MAINDLG_DOWNLOAD ||
+                                                                id == IDC_BTN_MAINDLG_CLOSE);
+        if (dialogCommand || buttonClick) {
+            m_wizard.OnCommand(id, notification);
+            result = 0;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CMainDlg::OnInitDialog() {
+    CenterWindow(m_hWnd);
+
+    m_bigIcon = LoadIconAt(m_module.GetResourceInstance(), SM_CXICON, SM_CYICON);
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    m_smallIcon = LoadIconAt(m_module.GetResourceInstance(), SM_CXSMICON, SM_CYSMICON);
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+
+    if (CMessageLoop* loop = m_module.GetMessageLoop()) {
+        loop->AddMessageFilter(this);
+        loop->AddIdleHandler(this);
+    }
+    UIAddChildWindowContainer(m_hWnd);
+
+    m_wndTipInfo = GetDlgItem(m_hWnd, IDC_STC_MAINDLG_TIPINFO);
+    m_wndLogList = GetDlgItem(m_hWnd, IDC_LST_MAINDLG_LOG);
+    m_wndProgress = GetDlgItem(m_hWnd, IDC_PRG_MAINDLG_PROGRESS);
+    m_wndNext = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_NEXT);
+    m_wndDownload = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_DOWNLOAD);
+    m_wndClose = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_CLOSE);
+    m_wndLaunchCheck = GetDlgItem(m_hWnd, IDC_CHK_MAINDLG_LAUNCH);
+
+    SetWindowTextW(m_hWnd, Wide(texts::kTitle));
+    m_wizard.ChooseFirstPage();
+    return TRUE;  // the dialog manager sets the focus
+}
+
+void CMainDlg::OnDestroy() {
+    if (CMessageLoop* loop = m_module.GetMessageLoop()) {
+        loop->RemoveMessageFilter(this);
+        loop->RemoveIdleHandler(this);
+    }
+}
+
+BOOL CMainDlg::PreTranslateMessage(MSG* msg) { return m_hWnd != nullptr && IsDialogMessageW(m_hWnd, msg); }
+
+HANDLE CMainDlg::StartWorker() {
+    m_workerParam.dialog = m_hWnd;
+    m_workerParam.actions = m_actions;
+    DWORD threadId = 0;
+    m_hWorker = CreateThread(nullptr, 0, WorkerThreadProc, &m_workerParam, 0, &threadId);
+    if (m_hWorker == nullptr) {
+        // Without a worker the wizard would wait on the Running page for
+        // ever, unable to close: it tells that nothing was installed instead,
+        // once the Running page is up.
+        PostMessageW(m_hWnd, WM_WORKER_NOT_STARTED, 0, 0);
+        return nullptr;
+    }
+    CloseHandle(m_hWorker);
+    return m_hWorker;
+}
+
+HWND CMainDlg::ControlWindow(WizardControl control) const {
+    switch (control) {
+    case IDC_STC_MAINDLG_TIPINFO: return m_wndTipInfo;
+    case IDC_PRG_MAINDLG_PROGRESS: return m_wndProgress;
+    case IDC_BTN_MAINDLG_NEXT: return m_wndNext;
+    case IDC_BTN_MAINDLG_DOWNLOAD: return m_wndDownload;
+    case IDC_BTN_MAINDLG_CLOSE: return m_wndClose;
+    case IDC_LST_MAINDLG_LOG: return m_wndLogList;
+    case IDC_CHK_MAINDLG_LAUNCH: return m_wndLaunchCheck;
+    }
+    return nullptr;
+}
+
+void CMainDlg::SetText(WizardControl control, const std::u16string& text) {
+    SetWindowTextW(ControlWindow(control), Wide(text));
+}
+
+void CMainDlg::Show(WizardControl control, bool visible) {
+    ShowWindow(ControlWindow(control), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void CMainDlg::Enable(WizardControl control, bool enabled) { EnableWindow(ControlWindow(control), enabled); }
+
+void CMainDlg::SetChecked(WizardControl control, bool checked) {
+    SendMessageW(ControlWindow(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool CMainDlg::IsChecked(WizardControl control) {
+    return SendMessageW(ControlWindow(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CMainDlg::ResizeTipInfo(bool grow) {
+    RECT rect = {};
+    GetWindowRect(m_wndTipInfo, &rect);
+    rect.bottom += grow ? kTipInfoGrowth : -kTipInfoGrowth;
+    POINT topLeft = {rect.left, rect.top};
+    POINT bottomRight = {rect.right, rect.bottom};
+    ScreenToClient(m_hWnd, &topLeft);
+    ScreenToClient(m_hWnd, &bottomRight);
+    MoveWindow(m_wndTipInfo, topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y, TRUE);
+}
+
+void CMainDlg::EnableCloseCommand(bool enabled) {
+    EnableMenuItem(GetSystemMenu(m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void CMainDlg::SetProgressRange(uint16_t upper) { SendMessageW(m_wndProgress, PBM_SETRANGE, 0, MAKELPARAM(0, upper)); }
+
+void CMainDlg::SetProgressPosition(int position) { SendMessageW(m_wndProgress, PBM_SETPOS, position, 0); }
+
+void CMainDlg::AdvanceProgress() { SendMessageW(m_wndProgress, PBM_DELTAPOS, 1, 0); }
+
+void CMainDlg::AddLogLine(const std::u16string& line) {
+    SendMessageW(m_wndLogList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line)));
+}
+
+void CMainDlg::ShowMessageBox(const std::u16string& text, const char16_t* caption) {
+    MessageBoxW(m_hWnd, Wide(text), caption != nullptr ? reinterpret_cast<const wchar_t*>(caption) : nullptr, MB_OK);
+}
+
+void CMainDlg::HideWindow() { ShowWindow(m_hWnd, SW_HIDE); }
+
+void CMainDlg::Close(int exitCode) {
+    m_closedWith = exitCode;
+    DestroyWindow();
+    PostQuitMessage(exitCode);
+}
+
+bool CMainDlg::IsHostInstalled() { return lexsetup::IsHostInstalled(); }
+
+std::u16string CMainDlg::DescribePending() {
+    std::u16string text;
+    m_engine.DescribePending(text);
+    return text;
+}
+
+bool CMainDlg::LaunchHostAndShowManager() { return m_actions != nullptr && m_actions->LaunchHostAndShowManager(); }
+
+void CMainDlg::OpenDownloadPage() { ShellExecuteW(nullptr, L"open", kDownloadPage, nullptr, nullptr, SW_SHOWNORMAL); }
+
+}  // namespace lexsetup
