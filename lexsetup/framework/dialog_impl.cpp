@@ -37,7 +37,11 @@ bool ReturnsResultDirectly(UINT message) {
 }  // namespace
 
 CDialogWindow::~CDialogWindow() {
-    if (m_hWnd != nullptr && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+    if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
+    // The derived object is gone already: the window's last messages get the
+    // default processing, not a message map that no longer exists.
+    SetWindowLongPtrW(m_hWnd, DWLP_USER, 0);
+    ::DestroyWindow(m_hWnd);
 }
 
 DLGPROC CDialogWindow::GetDialogProc() { return DialogProc; }

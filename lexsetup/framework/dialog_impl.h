@@ -16,7 +16,8 @@ public:
     // result; false leaves it to the system's default dialog processing.
     virtual BOOL ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                       DWORD mapId = 0) = 0;
-    // Destroys the window first, if it is still there.
+    // Destroys the window, if it is still there. A derived dialog that handles
+    // WM_DESTROY destroys it in its own destructor.
     virtual ~CDialogWindow();
     virtual DLGPROC GetDialogProc();
     // The window has received its last message; the object may go now.
