@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev dict-gcide
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine wine32:i386 wine64 xvfb x11-apps imagemagick fonts-wqy-microhei
+  wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -17,8 +17,8 @@ bool IsPending(const PackageEntry& entry) {
 
 InstallEngine::InstallEngine() = default;
 
-InstallEngine::InstallEngine(std::u16string programDir, DateLibrary& dates)
-    : m_programDir(std::move(programDir)), m_dates(&dates) {}
+InstallEngine::InstallEngine(std::u16string programDir, DateLibrary& dates, EntryFiles* files)
+    : m_programDir(std::move(programDir)), m_dates(&dates), m_files(files) {}
 
 bool InstallEngine::ProgramDir(std::u16string& dir) const {
     if (m_programDir.empty()) return GetProgramDir(dir);

@@ -1,8 +1,9 @@
 // The install engine: lists the packages beside the installer and the
-// dictionaries the host has installed, and decides for every package entry
-// whether it is installed, upgraded or left alone.
+// dictionaries the host has installed, decides for every package entry
+// whether it is installed, upgraded or left alone, and carries that out.
 #pragma once
 
+#include "entry_files.h"
 #include "install_model.h"
 
 #include <string>
@@ -15,8 +16,9 @@ public:
     // The packages and the date library beside the installer's executable.
     InstallEngine();
     // The packages and the date library in programDir (ending in a path
-    // separator); dates must outlive the engine.
-    InstallEngine(std::u16string programDir, DateLibrary& dates);
+    // separator); dates must outlive the engine, and so must files, which
+    // (when given) copies the entries in place of the system's files.
+    InstallEngine(std::u16string programDir, DateLibrary& dates, EntryFiles* files = nullptr);
 
     // Rebuilds list from the ".dir" archives in the program folder; false
     // when the folder is unknown or an archive cannot be read.
@@ -41,6 +43,32 @@ public:
     // an install, 升级《display name》 for an upgrade, side by side.
     void DescribePending(std::u16string& text) const;
 
+    // The installation pass, run by the wizard's worker: writes every pending
+    // entry to its target and reports each step to window (install_messages.h)
+    // with SendMessageW. False when window is no window, preparing fails or a
+    // reply stopped the pass.
+    bool Install(HWND window);
+    // One entry, sending its started, block and succeeded messages. attempt
+    // records what was done to the files, for RollbackEntry.
+    bool ExtractEntry(const PackageEntry& entry, HWND window, PackageReader& reader, EntryAttempt& attempt);
+    // Undoes a failed entry's attempt and reports the failure; true when the
+    // reply lets the pass go on.
+    bool RollbackEntry(HWND window, const PackageEntry& entry, const EntryAttempt& attempt);
+
+    // Writes the entry's section of the host's configuration: "id", then the
+    // description keys found in dictconfig.ini beside the installer. False
+    // when the host's configuration file or the description file is missing.
+    bool MergeDictConfig(const PackageEntry& entry);
+    // Copies dict_image\name.bmp beside the installer into the host's image
+    // folder, over an older one.
+    bool CopyDictImage(const std::u16string& name);
+
+    // The wizard's finish: stops the host's service, enables every package
+    // dictionary in the host's configuration and starts the host. False when
+    // the service could not be stopped (then nothing is written) or the host
+    // program is missing.
+    bool ApplyAndLaunch();
+
     bool IsPrepared() const { return m_prepared; }
     const std::vector<PackageFile>& Packages() const { return m_packages; }
     const std::vector<InstalledDictionary>& Installed() const { return m_installed; }
@@ -48,9 +76,13 @@ public:
 private:
     bool ProgramDir(std::u16string& dir) const;
     DateLibrary& Dates() const;
+    EntryFiles& Files();
+    bool MoveAside(const std::u16string& target, EntryAttempt& attempt) const;
 
     std::u16string m_programDir;  // empty: the installer's own folder
     DateLibrary* m_dates = nullptr;  // null: the library beside the installer
+    EntryFiles* m_files = nullptr;  // null: m_systemFiles
+    SystemEntryFiles m_systemFiles;
     bool m_prepared = false;
     std::vector<PackageFile> m_packages;
     std::vector<InstalledDictionary> m_installed;

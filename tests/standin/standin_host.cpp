@@ -1,6 +1,8 @@
 #include "standin_host.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <windows.h>
@@ -54,10 +56,52 @@ std::u16string StandInHost::Location() const {
 
 std::u16string StandInHost::DictDataDir() const { return Location() + u"\\plugin\\localquery\\dictdata"; }
 
+std::u16string StandInHost::ConfigPath() const {
+    return Location() + u"\\plugin\\localquery\\localquerydictcfg.ini";
+}
+
+std::u16string StandInHost::ImageDir() const { return Location() + u"\\plugin\\image"; }
+
+void StandInHost::PlaceRepairTool(RepairTool kind) const {
+    const std::filesystem::path target = m_root.Path() / "WHXRepair.exe";
+    std::filesystem::remove(target);
+    std::filesystem::remove(m_root.Path() / "repair-ran.txt");
+    const char* built = kind == RepairTool::Stops          ? "whxrepair_stops.exe"
+                        : kind == RepairTool::StopsAfter3s ? "whxrepair_slow.exe"
+                        : kind == RepairTool::Idle         ? "whxrepair_idle.exe"
+                                                           : nullptr;
+    if (built != nullptr) std::filesystem::copy_file(std::filesystem::path(StandInFolder()) / built, target);
+}
+
+bool StandInHost::RepairToolRan() const { return std::filesystem::exists(m_root.Path() / "repair-ran.txt"); }
+
+void StandInHost::PlaceHostProgram(unsigned delayMs) const {
+    const std::filesystem::path program = m_root.Path() / "Wordhaven.exe";
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(std::filesystem::path(StandInFolder()) / "wordhaven_standin.exe", program);
+    m_root.WriteFile("tray_delay_ms.txt", std::to_string(delayMs));
+}
+
+int StandInHost::BroadcastsReceived() const {
+    const std::filesystem::path record = m_root.Path() / "broadcasts.txt";
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(record); ++wait) Sleep(100);
+    std::ifstream in(record);
+    int count = -1;
+    in >> count;
+    return count;
+}
+
 std::u16string StandInHost::AddDictionary(std::string_view fileName, std::string_view date, std::string_view bytes) {
     const std::u16string path = m_root.WriteFile("plugin/localquery/dictdata/" + std::string(fileName), bytes);
     SetFileDate(path, date);
     return path;
+}
+
+std::u16string StandInFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) throw std::runtime_error("no program folder");
+    return std::filesystem::path(std::wstring(path, length)).parent_path().u16string();
 }
 
 void SetFileDate(const std::u16string& path, std::string_view date) {

@@ -1,0 +1,55 @@
+// A dictionary's description and picture, carried beside the package
+// archives, merged into the host's configuration once the dictionary is
+// installed.
+#include "host_installation.h"
+#include "install_engine.h"
+#include "win32_text.h"
+
+#include <windows.h>
+
+namespace lexsetup {
+namespace {
+
+// The description keys copied from dictconfig.ini, in the order written.
+const wchar_t* const kCopiedKeys[] = {L"id_net",   L"desc_name",  L"catalog",        L"from",
+                                      L"to",       L"desc_intro", L"desc_copyright", L"func_all"};
+
+bool FileExists(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+bool InstallEngine::MergeDictConfig(const PackageEntry& entry) {
+    if (entry.name.empty()) return false;
+    std::u16string hostConfig;
+    // The host's configuration is the host's to create: without it, nothing
+    // is written.
+    if (!GetLocalQueryConfigPath(hostConfig) || !FileExists(hostConfig)) return false;
+    const wchar_t* section = Wide(entry.name);
+    WritePrivateProfileStringW(section, L"id", section, Wide(hostConfig));
+
+    std::u16string dir;
+    if (!ProgramDir(dir)) return false;
+    const std::u16string description = dir + u"dictconfig.ini";
+    if (!FileExists(description)) return false;
+    for (const wchar_t* key : kCopiedKeys) {
+        // Longer values arrive cut to the buffer, as the host expects them.
+        wchar_t value[kPathUnits] = {};
+        GetPrivateProfileStringW(section, key, L"", value, kPathUnits, Wide(description));
+        // An empty value leaves the host's own as it is.
+        if (value[0] != L'\0') WritePrivateProfileStringW(section, key, value, Wide(hostConfig));
+    }
+    return true;
+}
+
+bool InstallEngine::CopyDictImage(const std::u16string& name) {
+    std::u16string dir, destination;
+    const std::u16string fileName = name + u".bmp";
+    if (!ProgramDir(dir) || !GetHostImagePath(fileName, destination)) return false;
+    const std::u16string source = dir + u"dict_image\\" + fileName;
+    return CopyFileW(Wide(source), Wide(destination), FALSE) != FALSE;
+}
+
+}  // namespace lexsetup

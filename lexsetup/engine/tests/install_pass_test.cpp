@@ -1,0 +1,304 @@
+#include "date_library.h"
+#include "engine_fixture.h"
+#include "failing_entry_files.h"
+#include "host_installation.h"
+#include "install_engine.h"
+#include "pass_recorder.h"
+#include "service_process.h"
+#include "standin_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lexsetup {
+namespace {
+
+using testing::FailingEntryFiles;
+using testing::PackedEntry;
+using testing::PassRecorder;
+using testing::ProgramFolder;
+using testing::StandInHost;
+using testing::StandInService;
+using Step = FailingEntryFiles::Step;
+
+std::string ReadAll(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes the fixture packs for the entry at position i of its archive.
+std::string PackedBytes(size_t i, size_t size) { return std::string(size, static_cast<char>('a' + i)); }
+
+const char kOldBytes[] = "the dictionary installed before the run";
+
+// A host, a program folder beside the installer, an engine on a seam that
+// can fail, and a window that records the pass.
+struct PassWorld {
+    StandInHost host;
+    ProgramFolder folder;
+    DateLibrary dates {folder.Dir()};
+    FailingEntryFiles files;
+    InstallEngine engine {folder.Dir(), dates, &files};
+    PassRecorder recorder;
+
+    PassWorld() {
+        if (!IsHostInstalled()) throw std::runtime_error("the stand-in host is not found");  // reads the record afresh
+    }
+    std::u16string Target(const char* name) const {
+        return host.DictDataDir() + u"\\" + std::u16string(name, name + strlen(name));
+    }
+    std::string Content(const char* name) const { return ReadAll(Target(name)); }
+    // The files in the data folder, backups included.
+    std::vector<std::string> DataFolder() const {
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(host.DictDataDir()))) {
+            names.push_back(file.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Cuts the archive's last bytes off, so that its last entry runs past the end.
+    void CutArchive(const char* name, uintmax_t bytes) const {
+        const std::filesystem::path archive = std::filesystem::path(folder.Dir()) / name;
+        std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - bytes);
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(InstallPass, InstallsAndUpgradesEveryPendingEntry) {
+    PassWorld world;
+    world.host.AddDictionary("Old.dic", "2024-01-01", kOldBytes);
+    world.host.AddDictionary("current.dic", "2024-05-01", kOldBytes);
+    world.folder.AddPackage("p.dir", {{"new.dic", "2024-05-01", "New", 5000},
+                                      {"old.dic", "2024-05-01", "Old", 2048},
+                                      {"current.dic", "2024-05-01", "Current", 10},
+                                      {"empty.dic", "2024-05-01", "Empty", 0}});
+    world.folder.AddPackage("none.dir", {{"current.dic", "2024-04-01", "Current", 10}});
+    world.folder.AddPackage("nothing.dir", {});
+    ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+    EXPECT_EQ(world.recorder.Sequence(),
+              "start, started New 1, block*3, succeeded New 1, started Old 2, block, succeeded Old 2, "
+              "started Empty 1, block, succeeded Empty 1, finished");
+    EXPECT_EQ(world.Content("new.dic"), PackedBytes(0, 5000));
+    EXPECT_EQ(world.Content("Old.dic"), PackedBytes(1, 2048));  // under its installed name
+    EXPECT_EQ(world.Content("current.dic"), kOldBytes);
+    EXPECT_EQ(world.Content("empty.dic"), "");
+    EXPECT_EQ(world.DataFolder(), (Names {"Old.dic", "current.dic", "empty.dic", "new.dic"}));
+}
+
+TEST(InstallPass, WithoutAWindowNothingIsDone) {
+    PassWorld world;
+    world.folder.AddPackage("p.dir", {{"new.dic", "2024-05-01", "New", 10}});
+    EXPECT_FALSE(world.engine.Install(nullptr));
+    EXPECT_TRUE(world.DataFolder().empty());
+}
+
+// The entry written last in an archive, cut short, fails on its second block.
+TEST(InstallPass, AFailedEntryIsUndoneAndThePassGoesOn) {
+    struct Case {
+        const char* what;
+        bool readOnly;  // the installed file
+        bool leftOverBackup;
+    };
+    const Case cases[] = {
+        {"plain", false, false},
+        {"read-only installed file", true, false},
+        {"backup left over from an earlier run", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassWorld world;
+        const std::u16string old = world.host.AddDictionary("old.dic", "2024-01-01", kOldBytes);
+        if (c.leftOverBackup) world.host.AddDictionary("old.dic._gin_hh_", "2023-01-01", "left over");
+        if (c.readOnly) SetFileAttributesW(reinterpret_cast<const wchar_t*>(old.c_str()), FILE_ATTRIBUTE_READONLY);
+        world.folder.AddPackage("p.dir", {{"fresh.dic", "2024-05-01", "Fresh", 10},
+                                          {"old.dic", "2024-05-01", "Old", 5000}});
+        world.CutArchive("p.dir", 1000);
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        EXPECT_EQ(world.recorder.Sequence(),
+                  "start, started Fresh 1, block, succeeded Fresh 1, started Old 2, block*2, failed Old 2, finished");
+        EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+        EXPECT_EQ(world.DataFolder(), (Names {"fresh.dic", "old.dic"}));
+        const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(old.c_str()));
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
+    }
+}
+
+TEST(InstallPass, AnUpgradeReplacesReadOnlyFilesAndLeftOverBackups) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        bool leftOverBackup;
+    };
+    const Case cases[] = {
+        {"read-only installed file", true, false},
+        {"backup left over from an earlier run", false, true},
+        {"read-only backup left over", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassWorld world;
+        const std::u16string old = world.host.AddDictionary("old.dic", "2024-01-01", kOldBytes);
+        if (c.readOnly) SetFileAttributesW(reinterpret_cast<const wchar_t*>(old.c_str()), FILE_ATTRIBUTE_READONLY);
+        if (c.leftOverBackup) {
+            const std::u16string backup = world.host.AddDictionary("old.dic._gin_hh_", "2023-01-01", "left over");
+            SetFileAttributesW(reinterpret_cast<const wchar_t*>(backup.c_str()), FILE_ATTRIBUTE_READONLY);
+        }
+        world.folder.AddPackage("p.dir", {{"old.dic", "2024-05-01", "Old", 3000}});
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        EXPECT_EQ(world.recorder.Sequence(), "start, started Old 2, block*2, succeeded Old 2, finished");
+        EXPECT_EQ(world.Content("old.dic"), PackedBytes(0, 3000));
+        EXPECT_EQ(world.DataFolder(), Names {"old.dic"});
+        const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(old.c_str()));
+        EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    }
+}
+
+// Every read, write and close of an upgrade, and the creation of its
+// target, fails in turn: each time the installed dictionary is back, byte
+// for byte, and nothing else is left in the folder.
+TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
+    constexpr size_t kSize = 3 * 2048 + 100;  // four blocks
+    struct Fault {
+        Step step;
+        int nth;
+        int blocks;  // block messages before the failure is reported
+    };
+    std::vector<Fault> faults = {{Step::Create, 1, 0}, {Step::Close, 1, 4}};
+    for (int block = 1; block <= 4; ++block) {
+        faults.push_back({Step::Read, block, block});
+        faults.push_back({Step::Write, block, block});
+    }
+    std::string installed(5000, '\0');
+    for (size_t i = 0; i < installed.size(); ++i) installed[i] = static_cast<char>(i * 7);
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE("step " + std::to_string(static_cast<int>(fault.step)) + " #" + std::to_string(fault.nth));
+        PassWorld world;
+        world.host.AddDictionary("old.dic", "2024-01-01", installed);
+        world.folder.AddPackage("p.dir", {{"old.dic", "2024-05-01", "Old", kSize}});
+        world.files.FailAt(fault.step, fault.nth);
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        const std::string blocks = fault.blocks == 0   ? ""
+                                   : fault.blocks == 1 ? "block, "
+                                                       : "block*" + std::to_string(fault.blocks) + ", ";
+        EXPECT_EQ(world.recorder.Sequence(), "start, started Old 2, " + blocks + "failed Old 2, finished");
+        EXPECT_EQ(world.Content("old.dic"), installed);
+        EXPECT_EQ(world.DataFolder(), Names {"old.dic"});
+    }
+}
+
+TEST(InstallPass, AFailedInstallLeavesNothingBehind) {
+    for (const Step step : {Step::Read, Step::Write, Step::Close}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        PassWorld world;
+        world.folder.AddPackage("p.dir", {{"new.dic", "2024-05-01", "New", 3000}});
+        world.files.FailAt(step, step == Step::Close ? 1 : 2);
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        EXPECT_EQ(world.recorder.Sequence(), "start, started New 1, block*2, failed New 1, finished");
+        EXPECT_TRUE(world.DataFolder().empty());
+    }
+}
+
+TEST(InstallPass, AnInstalledFileThatCannotBeSetAsideIsNotWrittenOver) {
+    PassWorld world;
+    const std::u16string old = world.host.AddDictionary("old.dic", "2024-01-01", kOldBytes);
+    world.folder.AddPackage("p.dir", {{"old.dic", "2024-05-01", "Old", 3000}});
+    // Held by a program that is not the host's service: stopping the service
+    // cannot free it.
+    HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(old.c_str()), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool installed = world.engine.Install(world.recorder.Window());
+    CloseHandle(held);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(world.recorder.Sequence(), "start, started Old 2, failed Old 2, finished");
+    EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+    EXPECT_EQ(world.DataFolder(), Names {"old.dic"});
+}
+
+TEST(InstallPass, AFileHeldByTheServiceIsSetAsideOnceTheServiceIsStopped) {
+    PassWorld world;
+    const std::u16string old = world.host.AddDictionary("old.dic", "2024-01-01", kOldBytes);
+    world.host.PlaceRepairTool(StandInHost::RepairTool::Stops);
+    world.folder.AddPackage("p.dir", {{"old.dic", "2024-05-01", "Old", 3000}});
+    StandInService service("whxsvc.exe", old);
+    ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+    EXPECT_EQ(world.recorder.Sequence(), "start, started Old 2, block*2, succeeded Old 2, finished");
+    EXPECT_TRUE(world.host.RepairToolRan());
+    ASSERT_TRUE(service.HasEnded(10000));
+    EXPECT_EQ(service.ExitCode(), 0u);  // stopped by the repair tool, not terminated
+    EXPECT_EQ(world.Content("old.dic"), PackedBytes(0, 3000));
+    EXPECT_EQ(world.DataFolder(), Names {"old.dic"});
+}
+
+TEST(InstallPass, AnArchiveUnreadableDuringThePassIsReportedAndSkipped) {
+    struct Case {
+        const char* what;
+        bool remove;  // else the archive is damaged
+    };
+    for (const Case& c : {Case {"vanished after preparation", true}, Case {"damaged after preparation", false}}) {
+        SCOPED_TRACE(c.what);
+        PassWorld world;
+        world.folder.AddPackage("gone.dir", {{"gone.dic", "2024-05-01", "Gone", 10}});
+        world.folder.AddPackage("kept.dir", {{"kept.dic", "2024-05-01", "Kept", 10}});
+        ASSERT_TRUE(world.engine.Prepare());
+        const std::u16string gone = world.folder.Dir() + u"gone.dir";
+        if (c.remove) {
+            std::filesystem::remove(std::filesystem::path(gone));
+        } else {
+            world.folder.AddFile("gone.dir", "not an archive any more");
+        }
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        // The packages in the order of the directory search.
+        std::string expected = "start";
+        for (const PackageFile& package : world.engine.Packages()) {
+            expected += package.fileName == u"gone.dir" ? ", unreadable " + testing::Narrow(gone)
+                                                        : ", started Kept 1, block, succeeded Kept 1";
+        }
+        EXPECT_EQ(world.recorder.Sequence(), expected + ", finished");
+        EXPECT_EQ(world.DataFolder(), Names {"kept.dic"});
+    }
+}
+
+TEST(InstallPass, AReplyOtherThanOneStopsThePass) {
+    struct Case {
+        const char* what;
+        bool damage;  // the archive; else its entry is cut short
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"failed entry", false, "start, started Old 2, block*2, failed Old 2"},
+        {"unreadable archive", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassWorld world;
+        world.host.AddDictionary("old.dic", "2024-01-01", kOldBytes);
+        world.folder.AddPackage("p.dir", {{"old.dic", "2024-05-01", "Old", 5000},
+                                          {"after.dic", "2024-05-01", "After", 0}});
+        ASSERT_TRUE(world.engine.Prepare());
+        if (c.damage) {
+            world.folder.AddFile("p.dir", "damaged");
+        } else {
+            world.CutArchive("p.dir", 1000);  // into the data of "old"; "after" has none
+        }
+        world.recorder.ReplyToFailures(0);
+        EXPECT_FALSE(world.engine.Install(world.recorder.Window()));
+        const std::string expected =
+            c.expected != nullptr ? c.expected : "start, unreadable " + testing::Narrow(world.folder.Dir()) + "p.dir";
+        EXPECT_EQ(world.recorder.Sequence(), expected);
+        EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+    }
+}
+
+}  // namespace
+}  // namespace lexsetup
