@@ -48,8 +48,11 @@ public:
     // with SendMessageW. False when window is no window, preparing fails or a
     // reply stopped the pass.
     bool Install(HWND window);
-    // One entry, sending its started, block and succeeded messages. attempt
-    // records what was done to the files, for RollbackEntry.
+    // One entry, sending its started, block and succeeded messages. An
+    // upgrade first moves the installed file aside (stopping the host's
+    // service if it holds the file); when it cannot, the entry fails without
+    // touching it. attempt records what was done to the files, for
+    // RollbackEntry.
     bool ExtractEntry(const PackageEntry& entry, HWND window, PackageReader& reader, EntryAttempt& attempt);
     // Undoes a failed entry's attempt and reports the failure; true when the
     // reply lets the pass go on.
@@ -77,7 +80,6 @@ private:
     bool ProgramDir(std::u16string& dir) const;
     DateLibrary& Dates() const;
     EntryFiles& Files();
-    bool MoveAside(const std::u16string& target, EntryAttempt& attempt) const;
 
     std::u16string m_programDir;  // empty: the installer's own folder
     DateLibrary* m_dates = nullptr;  // null: the library beside the installer

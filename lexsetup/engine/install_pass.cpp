@@ -2,10 +2,10 @@
 // to its target in blocks of 2048 bytes. An upgrade first moves the
 // installed file aside under its backup name, so that a failure can always
 // put it back: an installed dictionary is never written over in place.
+#include "entry_backup.h"
 #include "host_process.h"
 #include "install_engine.h"
 #include "install_messages.h"
-#include "revert_file.h"
 #include "win32_text.h"
 
 namespace lexsetup {
@@ -42,30 +42,6 @@ bool InstallEngine::Install(HWND window) {
         }
     }
     Send(window, WM_INSTALL_FINISHED);
-    return true;
-}
-
-bool InstallEngine::MoveAside(const std::u16string& target, EntryAttempt& attempt) const {
-    const DWORD attributes = GetFileAttributesW(Wide(target));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // Gone since the scan: there is nothing to lose, so nothing to keep.
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    if (!SetFileAttributesW(Wide(target), attributes & ~DWORD {FILE_ATTRIBUTE_READONLY})) return false;
-    // A backup left over from an earlier run that did not finish gives way
-    // to the file installed now, which is the one to keep.
-    const std::u16string backup = BackupPathOf(target);
-    const DWORD leftOver = GetFileAttributesW(Wide(backup));
-    if (leftOver != INVALID_FILE_ATTRIBUTES && (leftOver & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(Wide(backup), leftOver & ~DWORD {FILE_ATTRIBUTE_READONLY});
-    }
-    if (!MoveFileExW(Wide(target), Wide(backup), MOVEFILE_REPLACE_EXISTING)) {
-        SetFileAttributesW(Wide(target), attributes);
-        return false;
-    }
-    attempt.movedAside = true;
-    attempt.installedAttributes = attributes;
     return true;
 }
 

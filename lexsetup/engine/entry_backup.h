@@ -1,6 +1,8 @@
-// Files of the installation pass that an entry's failure undoes: the target
-// written and the backup an upgrade keeps of the installed file.
+// The installed file an upgrade keeps under its backup name until the new
+// one is complete, and the undoing of a failed entry.
 #pragma once
+
+#include "install_model.h"
 
 #include <string>
 
@@ -9,6 +11,12 @@ namespace lexsetup {
 // The backup of an installed file while its upgrade is written: path +
 // "._gin_hh_", in the same folder.
 std::u16string BackupPathOf(const std::u16string& path);
+
+// Moves the installed file at target to its backup name, its read-only
+// attribute cleared, and records that in attempt. A backup left over from
+// an earlier run gives way to it. True also when there is no file at target
+// (nothing to keep); false when the file stays where it is.
+bool MoveAside(const std::u16string& target, EntryAttempt& attempt);
 
 enum RevertMode {
     RevertDelete = 1,         // delete the file at path
