@@ -29,6 +29,15 @@ using testing::StandInHost;
 using testing::StandInService;
 using Step = FailingEntryFiles::Step;
 
+// A key of the host's configuration, or "(none)".
+std::string HostKey(const StandInHost& host, const wchar_t* section, const wchar_t* key) {
+    wchar_t value[64];
+    GetPrivateProfileStringW(section, key, L"(none)", value, 64,
+                             reinterpret_cast<const wchar_t*>(host.ConfigPath().c_str()));
+    const std::wstring text = value;
+    return std::string(text.begin(), text.end());
+}
+
 std::string ReadAll(const std::u16string& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -84,6 +93,8 @@ TEST(InstallPass, InstallsAndUpgradesEveryPendingEntry) {
                                       {"empty.dic", "2024-05-01", "Empty", 0}});
     world.folder.AddPackage("none.dir", {{"current.dic", "2024-04-01", "Current", 10}});
     world.folder.AddPackage("nothing.dir", {});
+    world.folder.AddFolder("dict_image");
+    world.folder.AddFile("dict_image/new.bmp", "picture");
     ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
     EXPECT_EQ(world.recorder.Sequence(),
               "start, started New 1, block*3, succeeded New 1, started Old 2, block, succeeded Old 2, "
@@ -93,6 +104,12 @@ TEST(InstallPass, InstallsAndUpgradesEveryPendingEntry) {
     EXPECT_EQ(world.Content("current.dic"), kOldBytes);
     EXPECT_EQ(world.Content("empty.dic"), "");
     EXPECT_EQ(world.DataFolder(), (Names {"Old.dic", "current.dic", "empty.dic", "new.dic"}));
+    // Each written entry is described to the host; a package without a
+    // picture for it does not keep it from succeeding.
+    EXPECT_EQ(HostKey(world.host, L"new", L"id"), "new");
+    EXPECT_EQ(HostKey(world.host, L"old", L"id"), "old");
+    EXPECT_EQ(HostKey(world.host, L"current", L"id"), "(none)");
+    EXPECT_EQ(ReadAll(world.host.ImageDir() + u"\\new.bmp"), "picture");
 }
 
 TEST(InstallPass, WithoutAWindowNothingIsDone) {
@@ -128,6 +145,8 @@ TEST(InstallPass, AFailedEntryIsUndoneAndThePassGoesOn) {
                   "start, started Fresh 1, block, succeeded Fresh 1, started Old 2, block*2, failed Old 2, finished");
         EXPECT_EQ(world.Content("old.dic"), kOldBytes);
         EXPECT_EQ(world.DataFolder(), (Names {"fresh.dic", "old.dic"}));
+        EXPECT_EQ(HostKey(world.host, L"fresh", L"id"), "fresh");
+        EXPECT_EQ(HostKey(world.host, L"old", L"id"), "(none)");  // a failed entry is not described
         const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(old.c_str()));
         EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
     }
@@ -191,7 +210,7 @@ TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
                                    : fault.blocks == 1 ? "block, "
                                                        : "block*" + std::to_string(fault.blocks) + ", ";
         EXPECT_EQ(world.recorder.Sequence(), "start, started Old 2, " + blocks + "failed Old 2, finished");
-        EXPECT_EQ(world.Content("old.dic"), installed);
+        EXPECT_TRUE(world.Content("old.dic") == installed) << "the installed dictionary changed";
         EXPECT_EQ(world.DataFolder(), Names {"old.dic"});
     }
 }
