@@ -134,7 +134,7 @@ TEST(HostLaunch, EnablesEveryPackageDictionaryAndStartsTheHost) {
 
 TEST(HostLaunch, ATrayWindowThatAppearsLateGetsOneBroadcast) {
     LaunchWorld world;
-    world.host.PlaceHostProgram(4000);
+    world.host.PlaceHostProgram(2500);  // the tray window appears after a few looks
     EXPECT_TRUE(LaunchHostAndShowManager(world.engine));
     EXPECT_EQ(world.host.BroadcastsReceived(), 1);
 }
