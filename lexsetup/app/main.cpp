@@ -4,7 +4,7 @@
 #include "app_module.h"
 #include "main_dlg.h"
 #include "message_loop.h"
-#include "pending_install.h"
+#include "engine_install_actions.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -42,10 +42,8 @@ int Run(LPWSTR, int showCommand) {
     int result = 0;
     {
         CMainDlg dialog(g_module);
-        // Until the installation pass is part of the installer, this stand-in
-        // takes its place (pending_install.h).
-        PendingInstall pending(dialog.Engine());
-        dialog.UseInstallActions(pending);
+        EngineInstallActions actions(dialog.Engine());
+        dialog.UseInstallActions(actions);
         if (dialog.Create(g_module.GetResourceInstance(), nullptr) == nullptr) {
             // Closed during its initialisation (the packages cannot be
             // prepared) or never created: no window was shown.

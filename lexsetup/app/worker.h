@@ -8,9 +8,8 @@
 
 namespace lexsetup {
 
-// The work the wizard hands off. InstallEngine's installation pass and the
-// host start at the end implement it (see pending_install.h for the stand-in
-// used until they are part of the installer).
+// The work the wizard hands off: InstallEngine's installation pass and the
+// host start at the end (engine_install_actions.h); tests put fakes in.
 class InstallActions {
 public:
     // On the worker thread: installs every pending entry and reports each

@@ -1,0 +1,22 @@
+// The wizard's work done by the install engine: its installation pass on the
+// worker thread and, at the end, the host start.
+#pragma once
+
+#include "host_launch.h"
+#include "install_engine.h"
+#include "worker.h"
+
+namespace lexsetup {
+
+class EngineInstallActions final : public InstallActions {
+public:
+    explicit EngineInstallActions(InstallEngine& engine) : m_engine(engine) {}
+
+    bool Install(HWND dialog) override { return m_engine.Install(dialog); }
+    bool LaunchHostAndShowManager() override { return lexsetup::LaunchHostAndShowManager(m_engine); }
+
+private:
+    InstallEngine& m_engine;
+};
+
+}  // namespace lexsetup
