@@ -1,4 +1,5 @@
-// The library's exported functions, by their plain C names.
+// The library's exported functions, by their plain C names. Nothing thrown
+// inside may reach the host: an exception becomes the function's failure.
 #define LEXSTORE_BUILDING
 #include "lexstore.h"
 
@@ -6,10 +7,16 @@
 
 extern "C" {
 
-LEXSTORE_EXPORT int32_t Initialize(void) { return lexstore::ModuleInitialize(); }
+LEXSTORE_EXPORT int32_t Initialize(void) {
+    return lexstore::Guarded(0, [] { return lexstore::ModuleInitialize(); });
+}
 
-LEXSTORE_EXPORT int32_t Uninitialize(void) { return lexstore::ModuleUninitialize(); }
+LEXSTORE_EXPORT int32_t Uninitialize(void) {
+    return lexstore::Guarded(0, [] { return lexstore::ModuleUninitialize(); });
+}
 
-LEXSTORE_EXPORT int32_t GetService(ILexStore** out) { return lexstore::ModuleGetService(out); }
+LEXSTORE_EXPORT int32_t GetService(ILexStore** out) {
+    return lexstore::Guarded(-1, [out] { return lexstore::ModuleGetService(out); });
+}
 
 }

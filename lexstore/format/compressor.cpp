@@ -57,6 +57,11 @@ uint32_t CCompressorZlib::Decompress(const uint8_t* source, uint32_t sourceSize,
     return *destinationSize;
 }
 
+uint64_t MostDecompressedSize(uint32_t codec, uint64_t storedSize) {
+    constexpr uint64_t kMostDeflateRatio = 1032;
+    return codec == kCodecZlib ? storedSize * kMostDeflateRatio : storedSize;
+}
+
 std::unique_ptr<CCompressor> MakeCompressor(uint32_t codec) {
     switch (codec) {
     case kCodecStored: return std::unique_ptr<CCompressor>(new (std::nothrow) CCompressorNone);

@@ -52,6 +52,11 @@ private:
 constexpr uint32_t kCodecStored = 0;
 constexpr uint32_t kCodecZlib = 1;
 
+// The most a stored block of storedSize bytes can decompress to with the
+// codec: itself when stored, and 1032 times itself with zlib, whose deflate
+// streams never expand further.
+uint64_t MostDecompressedSize(uint32_t codec, uint64_t storedSize);
+
 // The codec of a header's codec field, or null for an unknown one.
 std::unique_ptr<CCompressor> MakeCompressor(uint32_t codec);
 

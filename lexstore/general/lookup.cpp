@@ -50,8 +50,11 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
             oldest = age;
         }
     }
+    // No block is longer than the image, however large the block size.
+    const uint64_t capacity = std::min<uint64_t>(
+        std::min<uint64_t>(m_header.blockSize, m_header.logicalEnd - m_header.ImageBase()) + kBlockSlack, UINT32_MAX);
     if (!victim->buffer) {
-        victim->buffer = AllocateArray<uint8_t>(uint64_t {m_header.blockSize} + kBlockSlack);
+        victim->buffer = AllocateArray<uint8_t>(capacity);
         if (!victim->buffer) return LEX_E_OUTOFMEMORY;
     }
 
@@ -62,7 +65,7 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
     if (!m_file.ReadAt(storedStart, stored.get(), storedSize)) return LEX_E_IO;
 
     victim->block = -1;
-    uint32_t produced = m_header.blockSize + kBlockSlack;
+    auto produced = static_cast<uint32_t>(capacity);
     m_codec->Decompress(stored.get(), storedSize, victim->buffer.get(), &produced);
     // A block that inflates to less than its length would leave part of the
     // buffer unwritten: it is as damaged as one that does not inflate.
@@ -177,8 +180,11 @@ LexResult CSearchEngineGeneral::ScanBucket(const char16_t* key, uint32_t offset,
                                            uint32_t* index, uint32_t* match) {
     const uint32_t areaSize = m_header.keyAreaSize;
     if (offset > areaSize) return LEX_E_INVALIDFILE;
+    // The window never needs to be larger than the key area; the product
+    // of two header fields may not even fit 64 bits.
     const uint64_t recordBound = (uint64_t {m_header.maxKeyLength} + 3) * 2;
-    const uint64_t window = std::max(count, m_header.minScanRecords) * recordBound;
+    const uint64_t records = std::max(count, m_header.minScanRecords);
+    const uint64_t window = records > areaSize / recordBound ? uint64_t {areaSize} + 1 : records * recordBound;
 
     bool candidatePending = false;
     uint32_t candidate = 0;
@@ -290,6 +296,8 @@ LexResult CSearchEngineGeneral::GetEntry(uint32_t index, void* buffer, uint32_t*
         *size -= kAddressRoom;
     }
     if (const LexResult result = ReadEntryContent(index, buffer, size, tag); result != LEX_OK) return result;
+    // The room must still fit the 32-bit size.
+    if (*size > UINT32_MAX - kAddressRoom) return LEX_E_INVALIDFILE;
     *size += kAddressRoom;
     if (buffer == nullptr) return LEX_OK;
     return PatchEntryText(m_lastAddress, *size, static_cast<uint8_t*>(buffer));

@@ -4,6 +4,7 @@
 #include "crc.h"
 #include "file_reading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -59,6 +60,10 @@ LexResult CSearchEngineGeneral::OpenFile(const char16_t* path) {
         return LEX_E_INVALIDFILE;
     }
 
+    // Keys are read into buffers of 2 x maxKeyLength + 2 bytes: a key longer
+    // than half the key area cannot be there.
+    if (m_header.maxKeyLength > m_header.keyAreaSize / 2) return LEX_E_INVALIDFILE;
+
     if (m_header.checksum != 0) {
         if (const LexResult result = VerifyChecksum(imageBase); result != LEX_OK) return result;
     }
@@ -106,8 +111,15 @@ LexResult CSearchEngineGeneral::LoadBlockTable(uint64_t imageBase) {
     uint64_t offset = tableEnd;
     m_blockOffsets[0] = static_cast<uint32_t>(offset);
     for (uint64_t i = 0; i < count; ++i) {
-        offset += ReadU32LE(table.get() + 4 * i);
+        const uint32_t stored = ReadU32LE(table.get() + 4 * i);
+        offset += stored;
         if (offset > m_header.mainSize) return LEX_E_INVALIDFILE;
+        // Every size the header gives is bounded by the logical image, and
+        // the image by what its stored blocks can hold: a block too small
+        // for its length is refused here, before any size is allocated.
+        const uint64_t start = imageBase + i * m_header.blockSize;
+        const uint64_t length = std::min<uint64_t>(m_header.blockSize, m_header.logicalEnd - start);
+        if (MostDecompressedSize(m_header.codec, stored) < length) return LEX_E_INVALIDFILE;
         m_blockOffsets[i + 1] = static_cast<uint32_t>(offset);
     }
     m_blockCount = static_cast<uint32_t>(count);

@@ -1,30 +1,69 @@
-// What the file class does the same way on every system.
+// What the file class does the same way on every system: it forwards to the
+// file system it was opened with.
 #include "platform.h"
 
 namespace lexstore::platform {
 namespace {
 
-uint32_t g_writesBeforeFailure = 0;  // 0: no failure planned
-bool g_failing = false;
+FileSystem* g_files = nullptr;  // null: the system's
+
+// How long a waiting lock sleeps between attempts.
+constexpr uint32_t kLockRetryMilliseconds = 5;
 
 }  // namespace
 
-void InjectWriteFailure(uint32_t nth) {
-    g_writesBeforeFailure = nth;
-    g_failing = false;
+FileSystem& CurrentFiles() { return g_files != nullptr ? *g_files : SystemFiles(); }
+
+void UseFiles(FileSystem* files) { g_files = files; }
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : m_files(other.m_files), m_handle(other.m_handle) {
+    other.m_files = nullptr;
+    other.m_handle = FileSystem::kNoHandle;
 }
 
-bool detail::WriteAllowed() {
-    if (g_failing) return false;
-    if (g_writesBeforeFailure == 0) return true;
-    if (--g_writesBeforeFailure == 0) {
-        g_failing = true;
-        return false;
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_files = other.m_files;
+        m_handle = other.m_handle;
+        other.m_files = nullptr;
+        other.m_handle = FileSystem::kNoHandle;
     }
+    return *this;
+}
+
+bool File::Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) {
+    Close();
+    if (path == nullptr || *path == u'\0') return false;
+    FileSystem& files = CurrentFiles();
+    const FileSystem::Handle handle = files.Open(path, access, share, creation);
+    if (handle == FileSystem::kNoHandle) return false;
+    m_files = &files;
+    m_handle = handle;
     return true;
 }
 
-File::~File() { Close(); }
+bool File::IsOpen() const { return m_handle != FileSystem::kNoHandle; }
+
+bool File::Size(uint64_t* size) const { return IsOpen() && m_files->Size(m_handle, size); }
+
+bool File::Seek(uint64_t offset, uint64_t* reached) {
+    uint64_t at = 0;
+    if (!IsOpen() || !m_files->Seek(m_handle, offset, &at)) return false;
+    if (reached != nullptr) *reached = at;
+    return true;
+}
+
+bool File::SeekEnd(uint64_t* end) { return IsOpen() && m_files->SeekEnd(m_handle, end); }
+
+bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
+    uint32_t done = 0;
+    if (!IsOpen() || !m_files->Read(m_handle, buffer, length, &done)) return false;
+    if (got != nullptr) *got = done;
+    return true;
+}
 
 bool File::ReadAt(uint64_t offset, void* buffer, uint64_t length) {
     uint64_t reached = 0;
@@ -40,15 +79,39 @@ bool File::ReadAt(uint64_t offset, void* buffer, uint64_t length) {
     return true;
 }
 
-File::File(File&& other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = -1;
-    }
-    return *this;
+bool File::Write(const void* data, uint32_t length, uint32_t* written) {
+    uint32_t done = 0;
+    const bool ok = IsOpen() && m_files->Write(m_handle, data, length, &done);
+    if (written != nullptr) *written = done;
+    return ok && done == length;
 }
+
+bool File::Truncate() { return IsOpen() && m_files->Truncate(m_handle); }
+
+bool File::Sync() { return IsOpen() && m_files->Sync(m_handle); }
+
+bool File::Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds) {
+    if (!IsOpen()) return false;
+    const uint32_t start = TickCount();
+    for (;;) {
+        if (m_files->TryLock(m_handle, offset, length)) return true;
+        if (waitMilliseconds != kWaitForever && TickCount() - start >= waitMilliseconds) return false;
+        SleepMilliseconds(kLockRetryMilliseconds);
+    }
+}
+
+void File::Unlock(uint64_t offset, uint64_t length) {
+    if (IsOpen()) m_files->Unlock(m_handle, offset, length);
+}
+
+void File::Close() {
+    if (IsOpen()) m_files->Close(m_handle);
+    m_files = nullptr;
+    m_handle = FileSystem::kNoHandle;
+}
+
+bool RemoveFile(const char16_t* path) { return path != nullptr && CurrentFiles().Remove(path); }
+
+bool SyncDirectoryOf(const char16_t* path) { return path != nullptr && CurrentFiles().SyncDirectoryOf(path); }
 
 }  // namespace lexstore::platform

@@ -4,14 +4,11 @@
 // same contracts on Linux (ICU for collation and code pages).
 #pragma once
 
+#include "file_system.h"
+
 #include <cstdint>
 
 namespace lexstore::platform {
-
-enum class FileAccess { Read, ReadWrite };
-// What others may do with the file while it is open (Windows enforces it).
-enum class FileShare { Read, ReadWrite };
-enum class FileCreation { OpenExisting, OpenOrCreate };
 
 // An open file.
 class File {
@@ -40,22 +37,25 @@ public:
     bool Truncate();
     // Waits until what was written is on the disk.
     bool Sync();
+    // Takes an exclusive lock on a byte range (which may lie past the end),
+    // waiting up to waitMilliseconds for another holder to let go
+    // (kWaitForever: as long as it takes).
+    bool Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds);
+    void Unlock(uint64_t offset, uint64_t length);
     void Close();
 
 private:
-    intptr_t m_handle = -1;
+    FileSystem* m_files = nullptr;
+    FileSystem::Handle m_handle = FileSystem::kNoHandle;
 };
+
+constexpr uint32_t kWaitForever = UINT32_MAX;
 
 // Removes a file; true when it is gone (or was never there).
 bool RemoveFile(const char16_t* path);
-
-// For tests: the n-th write or truncation from now on (counting from 1)
-// fails, and so does every one after it, as after a crash or on a full
-// disk; 0 lets every write through again.
-void InjectWriteFailure(uint32_t nth);
-namespace detail {
-bool WriteAllowed();
-}
+// Makes files created in or removed from path's folder stay so after a
+// power loss (a directory sync on POSIX; NTFS needs nothing).
+bool SyncDirectoryOf(const char16_t* path);
 
 struct PathAttributes {
     bool exists = false;
@@ -65,6 +65,7 @@ PathAttributes QueryPathAttributes(const char16_t* path);
 
 // Milliseconds since some fixed point; wraps around every 49.7 days.
 uint32_t TickCount();
+void SleepMilliseconds(uint32_t milliseconds);
 
 // The operating system's platform family, as GetVersionEx reports it.
 constexpr uint32_t kPlatformWin32s = 0;

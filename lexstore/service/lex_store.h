@@ -1,6 +1,7 @@
 // The store object the host holds: forwards every query to the engine that
 // opened the file, maps engine results to the small codes of the binary
-// interface, and allocates the buffers it hands out.
+// interface, and allocates the buffers it hands out. No exception leaves a
+// slot: whatever an engine throws becomes the slot's failure code.
 #pragma once
 
 #include "lexstore.h"
@@ -32,6 +33,34 @@ inline unsigned char* AllocateHostBuffer(uint64_t bytes) {
 }
 inline void FreeHostBuffer(void* buffer) { delete[] static_cast<unsigned char*>(buffer); }
 
+// Runs one slot's work; an exception becomes the slot's failure code.
+template <class Work>
+int32_t Guarded(int32_t failure, Work work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// Owns a host buffer until it is handed out.
+class HostBuffer {
+public:
+    explicit HostBuffer(uint64_t bytes) : m_bytes(AllocateHostBuffer(bytes)) {}
+    ~HostBuffer() { FreeHostBuffer(m_bytes); }
+    HostBuffer(const HostBuffer&) = delete;
+    HostBuffer& operator=(const HostBuffer&) = delete;
+    unsigned char* get() const { return m_bytes; }
+    unsigned char* release() {
+        unsigned char* bytes = m_bytes;
+        m_bytes = nullptr;
+        return bytes;
+    }
+
+private:
+    unsigned char* m_bytes;
+};
+
 // The engines are template parameters so that the forwarding rules can be
 // exercised against any implementation of CSearchEngine.
 template <class GeneralEngine, class UpdateEngine>
@@ -44,36 +73,43 @@ public:
 
     int32_t FindWildcard(const lex_char* pattern, uint32_t start, int32_t direction,
                          int32_t* count, uint32_t* indexes) override {
-        if (!ListArgumentsValid(count, indexes)) return -1;
-        return m_active->FindWildcard(AsUtf16(pattern), start, direction, count, indexes) == LEX_OK
-                   ? 0
-                   : -1;
+        return Guarded(-1, [&] {
+            if (!ListArgumentsValid(count, indexes)) return -1;
+            return m_active->FindWildcard(AsUtf16(pattern), start, direction, count, indexes) == LEX_OK ? 0 : -1;
+        });
     }
 
     int32_t FindSimilar(const lex_char* query, uint32_t start, int32_t direction, int32_t* count,
                         uint32_t* indexes) override {
-        if (!ListArgumentsValid(count, indexes)) return -1;
-        return m_active->FindSimilar(AsUtf16(query), start, direction, count, indexes) == LEX_OK
-                   ? 0
-                   : -1;
+        return Guarded(-1, [&] {
+            if (!ListArgumentsValid(count, indexes)) return -1;
+            return m_active->FindSimilar(AsUtf16(query), start, direction, count, indexes) == LEX_OK ? 0 : -1;
+        });
     }
 
     int32_t GetNeighbours(uint32_t start, int32_t direction, int32_t* count,
                           uint32_t* indexes) override {
-        if (!ListArgumentsValid(count, indexes)) return -1;
-        return m_active->GetNeighbours(start, direction, count, indexes) == LEX_OK ? 0 : -1;
+        return Guarded(-1, [&] {
+            if (!ListArgumentsValid(count, indexes)) return -1;
+            return m_active->GetNeighbours(start, direction, count, indexes) == LEX_OK ? 0 : -1;
+        });
     }
 
     int32_t GetUserData(void** out) override {
-        if (m_active == nullptr) return -1;
-        uint32_t size = 0;
-        // No user data, or none to be had: the caller's pointer stays as it was.
-        if (m_active->GetUserData(nullptr, &size) != LEX_OK || size == 0) return 0;
-        unsigned char* buffer = AllocateHostBuffer(size);
-        if (buffer == nullptr) return -2;
-        m_active->GetUserData(buffer, &size);
-        *out = buffer;
-        return 0;
+        return Guarded(-2, [&] {
+            if (m_active == nullptr) return -1;
+            uint32_t size = 0;
+            // No user data, or none to be had: the caller's pointer stays as it was.
+            if (m_active->GetUserData(nullptr, &size) != LEX_OK || size == 0) return 0;
+            HostBuffer buffer(size);
+            if (buffer.get() == nullptr) return -2;
+            // Success is the slot's only answer to a failed read, and the
+            // host has been told the size: it gets zeros, never stray bytes.
+            uint32_t capacity = size;
+            if (m_active->GetUserData(buffer.get(), &capacity) != LEX_OK) std::memset(buffer.get(), 0, size);
+            *out = buffer.release();
+            return 0;
+        });
     }
 
     int32_t GetUserDataSize(uint32_t* out) override {
@@ -106,79 +142,91 @@ public:
 
     int32_t GetEntry(uint32_t index, uint32_t* tag, uint32_t* total, uint32_t headRoom,
                      uint32_t tailRoom, void** out) override {
-        if (m_active == nullptr) return -1;
-        uint32_t size = 0;
-        uint32_t entryTag = 0;
-        if (m_active->GetEntry(index, nullptr, &size, &entryTag) != LEX_OK) return -2;
-        const uint64_t whole = uint64_t {size} + headRoom + tailRoom;
-        // A total that does not fit the 32-bit count cannot be described to
-        // the caller, let alone allocated.
-        if (whole > UINT32_MAX) return -2;
-        if (total != nullptr) *total = static_cast<uint32_t>(whole);
-        if (tag != nullptr) *tag = entryTag;
-        if (out == nullptr) return -3;
-        unsigned char* buffer = AllocateHostBuffer(whole);
-        if (buffer == nullptr) return 0;
-        uint32_t capacity = size;
-        m_active->GetEntry(index, buffer + headRoom, &capacity, &entryTag);
-        *out = buffer;
-        return 0;
+        return Guarded(-2, [&] {
+            if (m_active == nullptr) return -1;
+            uint32_t size = 0;
+            uint32_t entryTag = 0;
+            if (m_active->GetEntry(index, nullptr, &size, &entryTag) != LEX_OK) return -2;
+            const uint64_t whole = uint64_t {size} + headRoom + tailRoom;
+            // A total that does not fit the 32-bit count cannot be described to
+            // the caller, let alone allocated.
+            if (whole > UINT32_MAX) return -2;
+            if (total != nullptr) *total = static_cast<uint32_t>(whole);
+            if (tag != nullptr) *tag = entryTag;
+            if (out == nullptr) return -3;
+            // No buffer is no success: the host would read an unset pointer.
+            HostBuffer buffer(whole);
+            if (buffer.get() == nullptr) return -2;
+            uint32_t capacity = size;
+            if (m_active->GetEntry(index, buffer.get() + headRoom, &capacity, &entryTag) != LEX_OK) return -2;
+            *out = buffer.release();
+            return 0;
+        });
     }
 
     int32_t GetKey(uint32_t index, lex_char** out) override {
-        if (m_active == nullptr) return -3;
-        uint32_t bytes = 0;
-        if (m_active->GetKey(index, nullptr, &bytes) != LEX_OK) return -1;
-        if (out == nullptr) return 0;
-        // Two units of slack beyond the key, all cleared, so the copy is
-        // terminated whatever the engine writes.
-        const uint64_t allocation = (uint64_t {bytes} + 2) * sizeof(char16_t);
-        unsigned char* buffer = AllocateHostBuffer(allocation);
-        if (buffer == nullptr) return -2;
-        std::memset(buffer, 0, static_cast<size_t>(allocation));
-        uint32_t capacity = bytes;
-        m_active->GetKey(index, reinterpret_cast<char16_t*>(buffer), &capacity);
-        *out = reinterpret_cast<lex_char*>(buffer);
-        return 0;
+        return Guarded(-1, [&] {
+            if (m_active == nullptr) return -3;
+            uint32_t bytes = 0;
+            if (m_active->GetKey(index, nullptr, &bytes) != LEX_OK) return -1;
+            if (out == nullptr) return 0;
+            // Two units of slack beyond the key, all cleared, so the copy is
+            // terminated whatever the engine writes.
+            const uint64_t allocation = (uint64_t {bytes} + 2) * sizeof(char16_t);
+            HostBuffer buffer(allocation);
+            if (buffer.get() == nullptr) return -2;
+            std::memset(buffer.get(), 0, static_cast<size_t>(allocation));
+            uint32_t capacity = bytes;
+            if (m_active->GetKey(index, reinterpret_cast<char16_t*>(buffer.get()), &capacity) != LEX_OK) return -1;
+            *out = reinterpret_cast<lex_char*>(buffer.release());
+            return 0;
+        });
     }
 
     int32_t Find(lex_char* key, uint32_t* index, uint32_t* match) override {
-        if (m_active == nullptr) return -3;
-        uint32_t found = 0;
-        uint32_t code = 0;
-        if (m_active->Find(AsUtf16(key), &found, &code) != LEX_OK) return -1;
-        *index = found;
-        *match = code;
-        return 0;
+        return Guarded(-1, [&] {
+            if (m_active == nullptr) return -3;
+            uint32_t found = 0;
+            uint32_t code = 0;
+            if (m_active->Find(AsUtf16(key), &found, &code) != LEX_OK) return -1;
+            *index = found;
+            *match = code;
+            return 0;
+        });
     }
 
     int32_t Close() override {
-        delete m_info;
-        m_info = nullptr;
-        if (m_active == nullptr) return 0;
-        m_isOpen = 0;
-        return m_active->Close() == LEX_OK ? 0 : -1;
+        return Guarded(-1, [&] {
+            delete m_info;
+            m_info = nullptr;
+            if (m_active == nullptr) return 0;
+            m_isOpen = 0;
+            return m_active->Close() == LEX_OK ? 0 : -1;
+        });
     }
 
     int32_t Open(const lex_char* path, uint32_t access) override {
-        if (m_isOpen != 0) return 0;
-        const char16_t* name = AsUtf16(path);
-        if (access == ACCESS_READ) {
-            const platform::PathAttributes attributes = platform::QueryPathAttributes(name);
-            if (!attributes.exists || attributes.directory) return -1;
-            if (m_general.Open(name, ACCESS_READ) == LEX_OK) {
-                Activate(&m_general);
-                return 0;
+        // A file that makes an engine throw is a file it does not take.
+        return Guarded(0, [&] {
+            if (m_isOpen != 0) return 0;
+            const char16_t* name = AsUtf16(path);
+            if (access == ACCESS_READ) {
+                const platform::PathAttributes attributes = platform::QueryPathAttributes(name);
+                if (!attributes.exists || attributes.directory) return -1;
+                if (m_general.Open(name, ACCESS_READ) == LEX_OK) {
+                    Activate(&m_general);
+                    return 0;
+                }
             }
-        }
-        // Anything the read-only engine does not take may be an updatable store.
-        if (m_update.Open(name, access) == LEX_OK) Activate(&m_update);
-        return 0;
+            // Anything the read-only engine does not take may be an updatable store.
+            if (m_update.Open(name, access) == LEX_OK) Activate(&m_update);
+            return 0;
+        });
     }
 
     int32_t IsOpen() override { return m_isOpen != 0 ? 1 : 0; }
 
-    void FreeBuffer(void* buffer) override { FreeHostBuffer(buffer); }
+    void FreeBuffer(void* buffer) override { FreeHostBuffer(buffer); }  // delete[] never throws
 
     int32_t Reserved1() override { return 0; }
     int32_t Reserved2() override { return 0; }
@@ -198,14 +246,16 @@ private:
 
     template <class Field>
     int32_t ReportInfo(uint32_t* out, Field field) {
-        if (m_active == nullptr || out == nullptr) return -1;
-        if (m_info == nullptr) {
-            m_info = new (std::nothrow) StoreInfo {};
-            if (m_info == nullptr) return -1;
-        }
-        if (m_active->GetInfo(m_info) != LEX_OK) return -1;
-        *out = field(*m_info);
-        return 0;
+        return Guarded(-1, [&] {
+            if (m_active == nullptr || out == nullptr) return -1;
+            if (m_info == nullptr) {
+                m_info = new (std::nothrow) StoreInfo {};
+                if (m_info == nullptr) return -1;
+            }
+            if (m_active->GetInfo(m_info) != LEX_OK) return -1;
+            *out = field(*m_info);
+            return 0;
+        });
     }
 
     int32_t m_isOpen = 0;

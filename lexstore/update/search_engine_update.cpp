@@ -102,6 +102,15 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
     }
     m_journalPath = indexPath + kJournalSuffix;
     if (!dataExists) return CreateStore();
+    if (m_isWritable == 0) return LoadExisting();
+    // A writer loads the index, and settles a journal left beside it, only
+    // between other writers' flushes: never half-way through one.
+    RangeLock flushing(m_indexFile, kFlushLockOffset, m_lockWait);
+    if (!flushing.Held()) return LEX_E_CONFLICT;
+    return LoadExisting();
+}
+
+LexResult CSearchEngineUpdate::LoadExisting() {
     const LexResult loaded = LoadStore(m_indexFile);
     if (!IsFile(m_journalPath)) return loaded;
     return loaded == LEX_OK ? DiscardJournal() : RecoverFromJournal(loaded);
@@ -191,7 +200,9 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
 // A journal beside a valid index is left from a flush that completed, or
 // from one that failed before touching the index: either way it is spare.
 LexResult CSearchEngineUpdate::DiscardJournal() {
-    if (m_isWritable != 0) platform::RemoveFile(m_journalPath.c_str());
+    if (m_isWritable != 0 && platform::RemoveFile(m_journalPath.c_str())) {
+        platform::SyncDirectoryOf(m_journalPath.c_str());
+    }
     return LEX_OK;
 }
 
@@ -215,7 +226,7 @@ LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
         return LEX_E_IO;
     }
     journal.Close();
-    platform::RemoveFile(m_journalPath.c_str());
+    if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
 
@@ -377,12 +388,13 @@ LexResult CSearchEngineUpdate::GetEntry(uint32_t index, void* buffer, uint32_t* 
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     const IndexRecord* record = LiveRecordAt(index);
     if (record == nullptr) return LEX_E_BADINDEX;
+    // Data said to lie past the data file's end means a damaged index. It is
+    // caught where the size is first reported, before a caller allocates it.
+    uint64_t fileSize = 0;
+    if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
+    if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
     if (buffer != nullptr) {
         if (*size < record->dataSize) return LEX_E_BUFFERTOOSMALL;
-        // Data said to lie past the data file's end means a damaged index.
-        uint64_t fileSize = 0;
-        if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
-        if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
         if (record->dataSize != 0 &&
             !m_dataFile.ReadAt(record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
             return LEX_E_IO;
@@ -428,7 +440,11 @@ LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
 }
 
 // Appends data at the data file's end; offset receives where it starts.
+// Finding the end and writing there are one step for every writer of the
+// store, so two appends never land at the same offset.
 LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
+    RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
+    if (!appending.Held()) return LEX_E_IO;
     uint64_t end = 0;
     if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
     uint32_t written = 0;
@@ -490,56 +506,86 @@ LexResult CSearchEngineUpdate::ReplaceEntry(uint32_t index, const void* data, ui
     return LEX_OK;
 }
 
-// The new index is written whole to a journal first, then over the index
-// file in place, and the journal removed: whenever the writing stops, the
-// index file holds either the old index or the new one, or the journal
-// holds the new one for the next Open to take.
 LexResult CSearchEngineUpdate::Flush() {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
     if (m_isDirty == 0) return LEX_OK;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
 
-    std::vector<IndexRecord> merged;
-    try {
-        merged.reserve(Total());
-    } catch (const std::bad_alloc&) {
-        return LEX_E_OUTOFMEMORY;
-    }
-    merged.insert(merged.end(), m_records.begin(), m_records.end());
-    merged.insert(merged.end(), m_added.begin(), m_added.end());
-    // Deleted records have empty keys and sort first.
-    std::qsort(merged.data(), merged.size(), sizeof(IndexRecord), &CompareRecords);
-    size_t firstLive = 0;
-    while (firstLive < merged.size() && merged[firstLive].key[0] == u'\0') ++firstLive;
-    const auto live = static_cast<uint32_t>(merged.size() - firstLive);
-    if (uint64_t {live} * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
-
-    IndexHeader header = m_header;
-    header.recordCount = live;
-    header.userDataSize = m_userDataSize;
-    header.recordTableOffset = header.headerSize + m_userDataSize;
-    header.recordTableSize = live * kIndexRecordSize;
-    header.indexFileSize = header.headerSize + m_userDataSize + live * kIndexRecordSize;
     std::vector<uint8_t> content;
-    try {
-        content.resize(kIndexHeaderSize + m_userDataSize + uint64_t {live} * kIndexRecordSize);
-    } catch (const std::bad_alloc&) {
-        return LEX_E_OUTOFMEMORY;
-    }
-    if (m_userDataSize != 0) std::memcpy(content.data() + kIndexHeaderSize, m_userData.get(), m_userDataSize);
-    for (uint32_t i = 0; i < live; ++i) {
-        WriteIndexRecord(merged[firstLive + i],
-                         content.data() + kIndexHeaderSize + m_userDataSize + uint64_t {kIndexRecordSize} * i);
-    }
-    WriteIndexHeader(header, content.data());
-    header.checksum = Crc16Arc(content.data() + kIndexChecksumStart, content.size() - kIndexChecksumStart);
-    WriteIndexHeader(header, content.data());
+    uint32_t checksum = 0;
+    if (const LexResult result = BuildIndex(&content, &checksum); result != LEX_OK) return result;
 
+    // The stale check and the writes are one step for every writer of the
+    // store: no other flush can pass the check before this one is written.
+    RangeLock flushing(m_indexFile, kFlushLockOffset, m_lockWait);
+    if (!flushing.Held()) return LEX_E_CONFLICT;
     // Someone else rewrote the index since this engine read or wrote it.
     uint8_t stored[4];
     if (!m_indexFile.ReadAt(12, stored, sizeof stored)) return LEX_E_IO;
     if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
 
+    if (const LexResult result = WriteIndex(content); result != LEX_OK) return result;
+    m_header.checksum = checksum;
+    m_isDirty = 0;
+    return LEX_OK;
+}
+
+// The index file's new content: the live records in key order, after the
+// header and the user data. It is always laid out as the format's own
+// 76-byte header describes, whatever header size the loaded file declared.
+LexResult CSearchEngineUpdate::BuildIndex(std::vector<uint8_t>* content, uint32_t* checksum) const {
+    // Deleted records are left out by their empty key, before sorting: a
+    // live key may compare equal to the empty one (an ignorable character),
+    // so after sorting they need not all be in front.
+    std::vector<IndexRecord> live;
+    try {
+        live.reserve(Total());
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    for (const std::vector<IndexRecord>* table : {&m_records, &m_added}) {
+        for (const IndexRecord& record : *table) {
+            if (record.key[0] != u'\0') live.push_back(record);
+        }
+    }
+    std::qsort(live.data(), live.size(), sizeof(IndexRecord), &CompareRecords);
+    const auto count = static_cast<uint32_t>(live.size());
+    if (uint64_t {count} * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
+
+    IndexHeader header = m_header;
+    header.recordCount = count;
+    header.headerSize = kIndexHeaderSize;
+    header.userDataOffset = kIndexHeaderSize;
+    header.userDataSize = m_userDataSize;
+    header.recordTableOffset = kIndexHeaderSize + m_userDataSize;
+    header.recordTableSize = count * kIndexRecordSize;
+    header.indexFileSize = header.recordTableOffset + header.recordTableSize;
+    try {
+        content->assign(header.indexFileSize, 0);
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    uint8_t* bytes = content->data();
+    if (m_userDataSize != 0) std::memcpy(bytes + kIndexHeaderSize, m_userData.get(), m_userDataSize);
+    for (uint32_t i = 0; i < count; ++i) {
+        WriteIndexRecord(live[i], bytes + header.recordTableOffset + uint64_t {kIndexRecordSize} * i);
+    }
+    header.checksum = 0;
+    WriteIndexHeader(header, bytes);
+    header.checksum = Crc16Arc(bytes + kIndexChecksumStart, content->size() - kIndexChecksumStart);
+    WriteIndexHeader(header, bytes);
+    *checksum = header.checksum;
+    return LEX_OK;
+}
+
+// The data the new index names reaches the disk first; then the new index,
+// whole, in a journal; then over the index file in place; the journal goes
+// last. Whenever the writing stops, and whatever a power loss takes of what
+// was not synced, the index file holds the old index or the new one, or the
+// journal holds the new one for the next Open to take; and every record of
+// either names data that is on the disk.
+LexResult CSearchEngineUpdate::WriteIndex(const std::vector<uint8_t>& content) {
+    if (!m_dataFile.Sync()) return LEX_E_IO;
     {
         platform::File journal;
         uint64_t reached = 0;
@@ -551,16 +597,15 @@ LexResult CSearchEngineUpdate::Flush() {
             journal.Write(content.data(), static_cast<uint32_t>(content.size()), &written) && journal.Truncate() &&
             journal.Sync();
         journal.Close();
-        if (!journaled) {
+        // The journal must also be found after a power loss.
+        if (!journaled || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
             platform::RemoveFile(m_journalPath.c_str());
             return LEX_E_IO;
         }
     }
     // From here a failure leaves the journal for the next Open.
     if (!WriteIndexFile(content)) return LEX_E_IO;
-    platform::RemoveFile(m_journalPath.c_str());
-    m_header.checksum = header.checksum;
-    m_isDirty = 0;
+    if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
 

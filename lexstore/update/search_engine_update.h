@@ -5,6 +5,7 @@
 #include "index_format.h"
 #include "platform.h"
 #include "search_engine.h"
+#include "store_locks.h"
 #include "string_compare.h"
 
 #include <cstdint>
@@ -48,13 +49,20 @@ public:
     static const CStringCompare* SharedComparator();
     static int32_t InstanceCount();
 
+    // How long Open, an append or Flush waits for another writer of the
+    // same store before it gives up; tests shorten it.
+    void SetLockWait(uint32_t milliseconds) { m_lockWait = milliseconds; }
+
 private:
     LexResult OpenFiles(const char16_t* path, uint32_t access);
     LexResult CreateStore();
+    LexResult LoadExisting();
     LexResult LoadStore(platform::File& source);
     LexResult DiscardJournal();
     LexResult RecoverFromJournal(LexResult indexResult);
     bool WriteIndexFile(const std::vector<uint8_t>& content);
+    LexResult BuildIndex(std::vector<uint8_t>* content, uint32_t* checksum) const;
+    LexResult WriteIndex(const std::vector<uint8_t>& content);
     void SortRecords();
     uint32_t Total() const;
     IndexRecord* RecordAt(uint32_t index);
@@ -82,6 +90,7 @@ private:
     // clears, so that the sorted table can still be searched.
     std::map<uint32_t, char16_t> m_deletedFirstUnits;
     std::u16string m_journalPath;
+    uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
 };
 
 }  // namespace lexstore

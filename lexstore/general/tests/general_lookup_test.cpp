@@ -267,13 +267,43 @@ TEST_F(BlockCacheTest, ADamagedBlockLeavesNoSlotAndIsTriedAgain) {
 TEST(GeneralLookup, ABlockThatInflatesShortIsDamaged) {
     TempDir dir;
     lexbuild::BuildOptions options;
-    options.codec = 0;
     options.blockSize = 64;
-    std::vector<uint8_t> file = Compile({TextEntry(u"one", u"first text"), TextEntry(u"two", u"second text")}, options);
-    // Block 0 is stored one byte short; the table still ends inside the file.
-    const uint32_t base = static_cast<uint32_t>(HeaderOf(file).ImageBase());
-    WriteU32LE(file.data() + base, ReadU32LE(file.data() + base) - 1);
-    const std::u16string path = WriteDictionary(dir, "short.dic", file);
+    const std::vector<lexbuild::SourceEntry> entries = {TextEntry(u"one", u"first text"),
+                                                        TextEntry(u"two", u"second text")};
+    {
+        // A stored block one byte short cannot hold its length: Open sees it.
+        options.codec = 0;
+        std::vector<uint8_t> file = Compile(entries, options);
+        const uint32_t base = static_cast<uint32_t>(HeaderOf(file).ImageBase());
+        WriteU32LE(file.data() + base, ReadU32LE(file.data() + base) - 1);
+        const std::u16string path = WriteDictionary(dir, "short.dic", file);
+        CSearchEngineGeneral engine;
+        EXPECT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_E_INVALIDFILE);
+    }
+    // A zlib block is only known to be short once it is inflated: block 0
+    // becomes a valid stream of one byte less.
+    options.codec = 1;
+    std::vector<uint8_t> file = Compile(entries, options);
+    const DictionaryHeader header = HeaderOf(file);
+    const uint64_t base = header.ImageBase();
+    const uint64_t blocks = (header.logicalEnd - base + header.blockSize - 1) / header.blockSize;
+    const uint64_t start = base + 4 * blocks;
+    const uint32_t stored = ReadU32LE(file.data() + base);
+    CCompressorZlib zlib;
+    std::vector<uint8_t> plain(header.blockSize + 1024);
+    uint32_t plainSize = static_cast<uint32_t>(plain.size());
+    ASSERT_EQ(zlib.Decompress(file.data() + start, stored, plain.data(), &plainSize), header.blockSize);
+    std::vector<uint8_t> shorter(1024);
+    uint32_t shorterSize = static_cast<uint32_t>(shorter.size());
+    ASSERT_GT(zlib.Compress(plain.data(), header.blockSize - 1, shorter.data(), &shorterSize), 0u);
+    shorter.resize(shorterSize);
+    file.erase(file.begin() + static_cast<ptrdiff_t>(start), file.begin() + static_cast<ptrdiff_t>(start + stored));
+    file.insert(file.begin() + static_cast<ptrdiff_t>(start), shorter.begin(), shorter.end());
+    WriteU32LE(file.data() + base, shorterSize);
+    DictionaryHeader resized = header;
+    resized.mainSize = static_cast<uint32_t>(file.size());
+    PutHeader(file, resized);
+    const std::u16string path = WriteDictionary(dir, "short-zlib.dic", file);
     CSearchEngineGeneral engine;
     ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
     uint32_t size = 0;

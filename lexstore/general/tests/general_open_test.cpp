@@ -123,6 +123,26 @@ TEST(GeneralOpen, DamagedFilesGetTheirResultCodes) {
         {"block table running away early", false,
          [](auto& f) { WriteU32LE(BlockSizeEntry(f, 0), 0xFFFFFFF0u); }, LEX_E_INVALIDFILE},
         {"block table longer than the file", false, Field([](auto& h) { h.blockSize = 1; }), LEX_E_IO},
+        // Header fields that size allocations are bounded by the file and
+        // the logical image before anything is allocated from them.
+        {"maxKeyLength near 2^31", false, Field([](auto& h) { h.maxKeyLength = 0x7FFFFFF0; }), LEX_E_INVALIDFILE},
+        {"maxKeyLength beyond half the key area", false,
+         Field([](auto& h) { h.maxKeyLength = h.keyAreaSize / 2 + 1; }), LEX_E_INVALIDFILE},
+        {"a 4 GB key area in one block", false,
+         Field([](auto& h) {
+             h.blockSize = 0xFFFFFFFF;
+             h.logicalEnd = 0xFFFFFFFF;
+             h.keyAreaSize = 0xF0000000;
+             h.minScanRecords = 0xFFFFFFFF;
+         }),
+         LEX_E_INVALIDFILE},
+        {"a 4 GB data area in one block", true,
+         Field([](auto& h) {
+             h.blockSize = 0xFFFFFFFF;
+             h.logicalEnd = 0xFFFFFFFF;
+             h.dataAreaSize = 0xF0000000;
+         }),
+         LEX_E_INVALIDFILE},
         {"range block size field", true,
          [](auto& f) { WriteU32LE(f.data() + HeaderOf(f).mainSize, 99); }, LEX_E_INVALIDFILE},
         {"range block marker", true, [](auto& f) { f[HeaderOf(f).mainSize + 7] = 4; }, LEX_E_INVALIDFILE},
@@ -135,6 +155,34 @@ TEST(GeneralOpen, DamagedFilesGetTheirResultCodes) {
         {"range block with a byte more", true, [](auto& f) { f.push_back(0); }, LEX_E_INVALIDFILE},
     };
     for (const DamageCase& c : cases) RunDamageCase(c, dir);
+}
+
+// A block size far beyond the image is harmless: no block is longer than
+// the image, and no buffer is made larger than that.
+TEST(GeneralOpen, ABlockSizeBeyondTheImageSizesNothing) {
+    TempDir dir;
+    lexbuild::BuildOptions options;
+    options.blockSize = 1 << 16;
+    std::vector<lexbuild::SourceEntry> entries;
+    for (char16_t c = u'a'; c <= u'z'; ++c) entries.push_back(TextEntry(std::u16string(3, c), std::u16string(40, c)));
+    std::vector<uint8_t> file = Compile(entries, options);
+    DictionaryHeader header = HeaderOf(file);
+    ASSERT_GT(header.logicalEnd - header.ImageBase(), 2048u) << "an image larger than the cache slack";
+    header.blockSize = 0xFFFFFFF0;
+    PutHeader(file, header);
+    Resign(file);
+    const std::u16string path = WriteDictionary(dir, "wide.dic", file);
+    CSearchEngineGeneral engine;
+    ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
+    std::u16string probe = u"mmm";
+    uint32_t index = 0, match = 0;
+    ASSERT_EQ(engine.Find(probe.data(), &index, &match), LEX_OK);
+    EXPECT_EQ(index, 12u);
+    EXPECT_EQ(match, static_cast<uint32_t>(MatchExact));
+    std::vector<uint8_t> entry(80);
+    uint32_t size = static_cast<uint32_t>(entry.size()), tag = 0;
+    ASSERT_EQ(engine.GetEntry(25, entry.data(), &size, &tag), LEX_OK);
+    EXPECT_EQ(size, 80u);
 }
 
 TEST(GeneralOpen, MissingFilesAndFoldersAreIoErrors) {

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,99 +24,137 @@ std::string PathToUtf8(const char16_t* path) {
     return out;
 }
 
-bool File::Open(const char16_t* path, FileAccess access, FileShare, FileCreation creation) {
-    Close();
-    const std::string name = PathToUtf8(path);
-    if (name.empty()) return false;
-    int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    if (creation == FileCreation::OpenOrCreate) flags |= O_CREAT;
-    int fd;
+namespace {
+
+int Descriptor(FileSystem::Handle handle) { return static_cast<int>(handle); }
+
+// Open-file-description locks: unlike the classic record locks they belong
+// to the descriptor, so they exclude other descriptors of this process too
+// and do not vanish when some other descriptor of the file is closed.
+bool SetLock(int fd, short type, uint64_t offset, uint64_t length) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) || length > static_cast<uint64_t>(INT64_MAX) - offset) return false;
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = static_cast<off_t>(length);
+    int result;
     do {
-        fd = ::open(name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        result = ::fcntl(fd, F_OFD_SETLK, &range);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+class PosixFiles final : public FileSystem {
+public:
+    Handle Open(const char16_t* path, FileAccess access, FileShare, FileCreation creation) override {
+        const std::string name = PathToUtf8(path);
+        if (name.empty()) return kNoHandle;
+        int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        if (creation == FileCreation::OpenOrCreate) flags |= O_CREAT;
+        int fd;
+        do {
+            fd = ::open(name.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return kNoHandle;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return kNoHandle;
+        }
+        return fd;
+    }
+
+    bool Size(Handle file, uint64_t* size) override {
+        struct stat st {};
+        if (::fstat(Descriptor(file), &st) != 0) return false;
+        *size = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+
+    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+        const off_t at = ::lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET);
+        if (at < 0) return false;
+        *reached = static_cast<uint64_t>(at);
+        return true;
+    }
+
+    bool SeekEnd(Handle file, uint64_t* end) override {
+        const off_t at = ::lseek(Descriptor(file), 0, SEEK_END);
+        if (at < 0) return false;
+        *end = static_cast<uint64_t>(at);
+        return true;
+    }
+
+    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
+        uint32_t done = 0;
+        auto* bytes = static_cast<char*>(buffer);
+        while (done < length) {
+            const ssize_t n = ::read(Descriptor(file), bytes + done, length - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            done += static_cast<uint32_t>(n);
+        }
+        *got = done;
+        return true;
+    }
+
+    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
+        uint32_t done = 0;
+        const auto* bytes = static_cast<const char*>(data);
+        while (done < length) {
+            const ssize_t n = ::write(Descriptor(file), bytes + done, length - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<uint32_t>(n);
+        }
+        *written = done;
+        return done == length;
+    }
+
+    bool Truncate(Handle file) override {
+        const off_t at = ::lseek(Descriptor(file), 0, SEEK_CUR);
+        return at >= 0 && ::ftruncate(Descriptor(file), at) == 0;
+    }
+
+    bool Sync(Handle file) override { return ::fsync(Descriptor(file)) == 0; }
+
+    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
+        return SetLock(Descriptor(file), F_WRLCK, offset, length);
+    }
+
+    void Unlock(Handle file, uint64_t offset, uint64_t length) override {
+        SetLock(Descriptor(file), F_UNLCK, offset, length);
+    }
+
+    void Close(Handle file) override { ::close(Descriptor(file)); }
+
+    bool Remove(const char16_t* path) override {
+        const std::string name = PathToUtf8(path);
+        return !name.empty() && (::unlink(name.c_str()) == 0 || errno == ENOENT);
+    }
+
+    // A new or removed directory entry survives a power loss only once the
+    // directory itself is synced.
+    bool SyncDirectoryOf(const char16_t* path) override {
+        const std::string name = PathToUtf8(path);
+        const size_t slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
         ::close(fd);
-        return false;
+        return synced;
     }
-    m_handle = fd;
-    return true;
-}
+};
 
-bool File::IsOpen() const { return m_handle >= 0; }
+}  // namespace
 
-bool File::Size(uint64_t* size) const {
-    struct stat st {};
-    if (!IsOpen() || ::fstat(static_cast<int>(m_handle), &st) != 0) return false;
-    *size = static_cast<uint64_t>(st.st_size);
-    return true;
-}
-
-bool File::Seek(uint64_t offset, uint64_t* reached) {
-    if (!IsOpen() || offset > static_cast<uint64_t>(INT64_MAX)) return false;
-    const off_t at = ::lseek(static_cast<int>(m_handle), static_cast<off_t>(offset), SEEK_SET);
-    if (at < 0) return false;
-    if (reached != nullptr) *reached = static_cast<uint64_t>(at);
-    return true;
-}
-
-bool File::SeekEnd(uint64_t* end) {
-    if (!IsOpen()) return false;
-    const off_t at = ::lseek(static_cast<int>(m_handle), 0, SEEK_END);
-    if (at < 0) return false;
-    *end = static_cast<uint64_t>(at);
-    return true;
-}
-
-bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
-    if (!IsOpen()) return false;
-    uint32_t done = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (done < length) {
-        const ssize_t n = ::read(static_cast<int>(m_handle), bytes + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<uint32_t>(n);
-    }
-    if (got != nullptr) *got = done;
-    return true;
-}
-
-bool File::Write(const void* data, uint32_t length, uint32_t* written) {
-    if (written != nullptr) *written = 0;
-    if (!IsOpen() || !detail::WriteAllowed()) return false;
-    uint32_t done = 0;
-    const auto* bytes = static_cast<const char*>(data);
-    while (done < length) {
-        const ssize_t n = ::write(static_cast<int>(m_handle), bytes + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
-    }
-    if (written != nullptr) *written = done;
-    return done == length;
-}
-
-bool File::Truncate() {
-    if (!IsOpen() || !detail::WriteAllowed()) return false;
-    const off_t at = ::lseek(static_cast<int>(m_handle), 0, SEEK_CUR);
-    return at >= 0 && ::ftruncate(static_cast<int>(m_handle), at) == 0;
-}
-
-bool File::Sync() { return IsOpen() && ::fsync(static_cast<int>(m_handle)) == 0; }
-
-void File::Close() {
-    if (m_handle >= 0) {
-        ::close(static_cast<int>(m_handle));
-        m_handle = -1;
-    }
-}
-
-bool RemoveFile(const char16_t* path) {
-    const std::string name = PathToUtf8(path);
-    return !name.empty() && (::unlink(name.c_str()) == 0 || errno == ENOENT);
+FileSystem& SystemFiles() {
+    static PosixFiles files;
+    return files;
 }
 
 PathAttributes QueryPathAttributes(const char16_t* path) {
@@ -126,6 +165,12 @@ PathAttributes QueryPathAttributes(const char16_t* path) {
     attributes.exists = true;
     attributes.directory = S_ISDIR(st.st_mode);
     return attributes;
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+    timespec delay {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace lexstore::platform

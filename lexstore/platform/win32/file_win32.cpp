@@ -5,78 +5,97 @@
 namespace lexstore::platform {
 namespace {
 
-HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+HANDLE AsHandle(FileSystem::Handle value) { return reinterpret_cast<HANDLE>(value); }
 const wchar_t* AsWide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+OVERLAPPED RangeStart(uint64_t offset) {
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+class Win32Files final : public FileSystem {
+public:
+    Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
+        const DWORD rights = access == FileAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+        const DWORD sharing = share == FileShare::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+        HANDLE handle =
+            CreateFileW(AsWide(path), rights, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+        return reinterpret_cast<Handle>(handle);
+    }
+
+    bool Size(Handle file, uint64_t* size) override {
+        LARGE_INTEGER value;
+        if (!GetFileSizeEx(AsHandle(file), &value)) return false;
+        *size = static_cast<uint64_t>(value.QuadPart);
+        return true;
+    }
+
+    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override {
+        LARGE_INTEGER distance, at;
+        distance.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(AsHandle(file), distance, &at, FILE_BEGIN)) return false;
+        *reached = static_cast<uint64_t>(at.QuadPart);
+        return true;
+    }
+
+    bool SeekEnd(Handle file, uint64_t* end) override {
+        LARGE_INTEGER distance, at;
+        distance.QuadPart = 0;
+        if (!SetFilePointerEx(AsHandle(file), distance, &at, FILE_END)) return false;
+        *end = static_cast<uint64_t>(at.QuadPart);
+        return true;
+    }
+
+    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
+        DWORD done = 0;
+        if (!ReadFile(AsHandle(file), buffer, length, &done, nullptr)) return false;
+        *got = done;
+        return true;
+    }
+
+    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
+        DWORD done = 0;
+        const bool ok = WriteFile(AsHandle(file), data, length, &done, nullptr);
+        *written = done;
+        return ok && done == length;
+    }
+
+    bool Truncate(Handle file) override { return SetEndOfFile(AsHandle(file)); }
+
+    bool Sync(Handle file) override { return FlushFileBuffers(AsHandle(file)); }
+
+    // Windows allows locking a range past the file's end; locks are held
+    // per handle, so they exclude other handles of this process as well.
+    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
+        OVERLAPPED at = RangeStart(offset);
+        return LockFileEx(AsHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                          static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at);
+    }
+
+    void Unlock(Handle file, uint64_t offset, uint64_t length) override {
+        OVERLAPPED at = RangeStart(offset);
+        UnlockFileEx(AsHandle(file), 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at);
+    }
+
+    void Close(Handle file) override { CloseHandle(AsHandle(file)); }
+
+    bool Remove(const char16_t* path) override {
+        return ::DeleteFileW(AsWide(path)) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+
+    // NTFS journals its directory changes: nothing to ask for.
+    bool SyncDirectoryOf(const char16_t*) override { return true; }
+};
 
 }  // namespace
 
-bool File::Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) {
-    Close();
-    if (path == nullptr || *path == u'\0') return false;
-    const DWORD rights = access == FileAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
-    const DWORD sharing =
-        share == FileShare::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-    HANDLE handle = CreateFileW(AsWide(path), rights, sharing, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    m_handle = reinterpret_cast<intptr_t>(handle);
-    return true;
-}
-
-bool File::IsOpen() const { return m_handle != -1; }
-
-bool File::Size(uint64_t* size) const {
-    LARGE_INTEGER value;
-    if (!IsOpen() || !GetFileSizeEx(AsHandle(m_handle), &value)) return false;
-    *size = static_cast<uint64_t>(value.QuadPart);
-    return true;
-}
-
-bool File::Seek(uint64_t offset, uint64_t* reached) {
-    LARGE_INTEGER distance, at;
-    distance.QuadPart = static_cast<LONGLONG>(offset);
-    if (!IsOpen() || !SetFilePointerEx(AsHandle(m_handle), distance, &at, FILE_BEGIN)) return false;
-    if (reached != nullptr) *reached = static_cast<uint64_t>(at.QuadPart);
-    return true;
-}
-
-bool File::SeekEnd(uint64_t* end) {
-    LARGE_INTEGER distance, at;
-    distance.QuadPart = 0;
-    if (!IsOpen() || !SetFilePointerEx(AsHandle(m_handle), distance, &at, FILE_END)) return false;
-    *end = static_cast<uint64_t>(at.QuadPart);
-    return true;
-}
-
-bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
-    DWORD done = 0;
-    if (!IsOpen() || !ReadFile(AsHandle(m_handle), buffer, length, &done, nullptr)) return false;
-    if (got != nullptr) *got = done;
-    return true;
-}
-
-bool File::Write(const void* data, uint32_t length, uint32_t* written) {
-    DWORD done = 0;
-    const bool ok = IsOpen() && detail::WriteAllowed() && WriteFile(AsHandle(m_handle), data, length, &done, nullptr);
-    if (written != nullptr) *written = done;
-    return ok && done == length;
-}
-
-bool File::Truncate() { return IsOpen() && detail::WriteAllowed() && SetEndOfFile(AsHandle(m_handle)); }
-
-bool File::Sync() { return IsOpen() && FlushFileBuffers(AsHandle(m_handle)); }
-
-void File::Close() {
-    if (IsOpen()) {
-        CloseHandle(AsHandle(m_handle));
-        m_handle = -1;
-    }
-}
-
-bool RemoveFile(const char16_t* path) {
-    if (path == nullptr) return false;
-    return ::DeleteFileW(AsWide(path)) || GetLastError() == ERROR_FILE_NOT_FOUND;
+FileSystem& SystemFiles() {
+    static Win32Files files;
+    return files;
 }
 
 PathAttributes QueryPathAttributes(const char16_t* path) {
@@ -88,5 +107,7 @@ PathAttributes QueryPathAttributes(const char16_t* path) {
     attributes.directory = (value & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return attributes;
 }
+
+void SleepMilliseconds(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 }  // namespace lexstore::platform

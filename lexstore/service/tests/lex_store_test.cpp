@@ -404,6 +404,106 @@ TEST_F(LexStoreTest, FindStoresIndexAndMatchOnlyOnSuccess) {
     EXPECT_EQ(index, 12u);
 }
 
+// --- Faults inside the engine stay inside the library --------------------------
+
+// Whatever an engine throws, the host gets the slot's failure code.
+TEST_F(LexStoreTest, NoExceptionLeavesASlot) {
+    OpenOnGeneral();
+    auto& engine = m_store.General();
+    const std::function<void()> throwers[] = {[] { throw std::bad_alloc(); }, [] { throw 42; }};
+    for (const auto& raise : throwers) {
+        auto thrower = [&](auto&&...) -> LexResult {
+            raise();
+            return LEX_OK;
+        };
+        EXPECT_CALL(engine, FindWildcard(_, _, _, _, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, FindSimilar(_, _, _, _, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, GetNeighbours(_, _, _, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, GetUserData(_, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, GetInfo(_)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, GetEntry(_, _, _, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, GetKey(_, _, _)).WillRepeatedly(thrower);
+        EXPECT_CALL(engine, Find(_, _, _)).WillRepeatedly(thrower);
+
+        std::u16string key = u"word";
+        int32_t count = 4;
+        uint32_t indexes[4] = {};
+        uint32_t value = 0, index = 0, match = 0;
+        void* buffer = nullptr;
+        lex_char* text = nullptr;
+        EXPECT_EQ(Host().FindWildcard(AsLex(key), 0, 1, &count, indexes), -1);
+        EXPECT_EQ(Host().FindSimilar(AsLex(key), 0, 1, &count, indexes), -1);
+        EXPECT_EQ(Host().GetNeighbours(0, 1, &count, indexes), -1);
+        EXPECT_EQ(Host().GetUserData(&buffer), -2);
+        EXPECT_EQ(Host().GetEntryCount(&value), -1);
+        EXPECT_EQ(Host().GetEntry(0, nullptr, nullptr, 0, 0, &buffer), -2);
+        EXPECT_EQ(Host().GetKey(0, &text), -1);
+        EXPECT_EQ(Host().Find(reinterpret_cast<lex_char*>(key.data()), &index, &match), -1);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(text, nullptr);
+        ::testing::Mock::VerifyAndClearExpectations(&engine);
+    }
+    EXPECT_CALL(engine, Close()).WillOnce([]() -> LexResult { throw std::bad_alloc(); });
+    EXPECT_EQ(Host().Close(), -1);
+
+    // A file that makes both engines throw is a file neither takes.
+    EXPECT_CALL(engine, Open(_, _)).WillOnce([](auto&&...) -> LexResult { throw std::bad_alloc(); });
+    EXPECT_CALL(m_store.Update(), Open(_, _)).Times(0);
+    EXPECT_EQ(Host().Open(AsLex(m_file), ACCESS_READ), 0);
+    EXPECT_EQ(Host().IsOpen(), 0);
+}
+
+// When the engine fails to fill the buffer whose size it reported (a block
+// that does not inflate, data past the file's end), the host never gets the
+// unfilled buffer: the slot fails and the buffer is freed, or, where the
+// slot can only succeed, the host gets zeros.
+TEST_F(LexStoreTest, AFailedFillHandsOutNoStrayBytes) {
+    OpenOnGeneral();
+    auto& engine = m_store.General();
+    auto scribble = [](auto, void* buffer, uint32_t* size, auto...) {
+        std::memset(buffer, 0xAB, *size);
+        return LEX_E_INVALIDFILE;
+    };
+    EXPECT_CALL(engine, GetEntry(1u, nullptr, _, _)).WillOnce(DoAll(SetArgPointee<2>(16u), Return(LEX_OK)));
+    EXPECT_CALL(engine, GetEntry(1u, Ne(nullptr), _, _)).WillOnce(scribble);
+    void* out = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(Host().GetEntry(1, nullptr, nullptr, 2, 2, &out), -2);
+    EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
+
+    EXPECT_CALL(engine, GetKey(2u, nullptr, _)).WillOnce(DoAll(SetArgPointee<2>(8u), Return(LEX_OK)));
+    EXPECT_CALL(engine, GetKey(2u, Ne(nullptr), _)).WillOnce([](uint32_t, char16_t* buffer, uint32_t* size) {
+        std::memset(buffer, 0xAB, *size);
+        return LEX_E_INVALIDFILE;
+    });
+    lex_char* key = reinterpret_cast<lex_char*>(0x1234);
+    EXPECT_EQ(Host().GetKey(2, &key), -1);
+    EXPECT_EQ(key, reinterpret_cast<lex_char*>(0x1234));
+
+    EXPECT_CALL(engine, GetUserData(nullptr, _)).WillOnce(DoAll(SetArgPointee<1>(5u), Return(LEX_OK)));
+    EXPECT_CALL(engine, GetUserData(Ne(nullptr), _)).WillOnce([](void* buffer, uint32_t* size) {
+        std::memset(buffer, 0xAB, *size);
+        return LEX_E_IO;
+    });
+    ASSERT_EQ(Host().GetUserData(&out), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(out), 5), std::string(5, '\0'));
+    Host().FreeBuffer(out);
+}
+
+// An entry whose frame cannot be allocated is a failure, never a success
+// that leaves the host's pointer unset. (On a 64-bit system the allocation
+// may well succeed; then the entry is handed out.)
+TEST_F(LexStoreTest, AnEntryTooLargeToAllocateIsAFailure) {
+    OpenOnGeneral();
+    auto& engine = m_store.General();
+    EXPECT_CALL(engine, GetEntry(1u, nullptr, _, _))
+        .WillOnce(DoAll(SetArgPointee<2>(0xFFFFFFF0u), Return(LEX_OK)));
+    EXPECT_CALL(engine, GetEntry(1u, Ne(nullptr), _, _)).WillRepeatedly(Return(LEX_OK));
+    void* out = nullptr;
+    const int32_t result = Host().GetEntry(1, nullptr, nullptr, 8, 4, &out);
+    EXPECT_TRUE(result == -2 ? out == nullptr : result == 0 && out != nullptr) << result;
+    Host().FreeBuffer(out);
+}
+
 TEST_F(LexStoreTest, ReservedSlotsAndNullBuffersDoNothing) {
     EXPECT_EQ(Host().Reserved1(), 0);
     EXPECT_EQ(Host().Reserved2(), 0);

@@ -1,4 +1,5 @@
 // Lookups, editing and flushing of updatable stores.
+#include "crash_file_system.h"
 #include "platform.h"
 #include "search_engine_update.h"
 #include "temp_dir.h"
@@ -370,6 +371,8 @@ TEST(UpdateFlush, NoFailedWriteLosesTheStore) {
         before = create.Read();
     }
     int sawBefore = 0, sawAfter = 0;
+    CrashFileSystem files;
+    files.Install();
     for (uint32_t failing = 1;; ++failing) {
         SCOPED_TRACE("write " + std::to_string(failing) + " fails");
         // Start each round from the store as it was.
@@ -383,9 +386,9 @@ TEST(UpdateFlush, NoFailedWriteLosesTheStore) {
             ASSERT_EQ(store->DeleteEntry(3), LEX_OK);
             ASSERT_EQ(store->SetUserData("v2", 2), LEX_OK);
             after = store.Read();
-            platform::InjectWriteFailure(failing);
+            files.FailFrom(failing);
             flushed = store->Flush();
-            platform::InjectWriteFailure(0);
+            files.FailFrom(0);
         }
         Store reopened(path, ACCESS_READ);
         ASSERT_EQ(reopened.OpenResult(), LEX_OK);
