@@ -2,6 +2,7 @@
 #include "crash_file_system.h"
 #include "platform.h"
 #include "search_engine_update.h"
+#include "store_fixture.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,75 +18,6 @@
 
 namespace lexstore::testing {
 namespace {
-
-constexpr uint32_t kReadWrite = 0xC0000000;
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Everything a store holds, as its readers see it.
-struct Content {
-    std::vector<std::tuple<std::u16string, std::string, uint32_t>> entries;  // in index order
-    std::string userData;
-    bool operator==(const Content&) const = default;
-};
-
-class Store {
-public:
-    explicit Store(const std::u16string& path, uint32_t access = kReadWrite) {
-        m_result = m_engine.Open(path.c_str(), access);
-    }
-    LexResult OpenResult() const { return m_result; }
-    CSearchEngineUpdate& operator*() { return m_engine; }
-    CSearchEngineUpdate* operator->() { return &m_engine; }
-
-    uint32_t Add(const std::u16string& key, const std::string& data, uint32_t tag = 0) {
-        uint32_t index = 0;
-        EXPECT_EQ(m_engine.AddEntry(key.c_str(), &index, data.data(), static_cast<uint32_t>(data.size()), tag), LEX_OK)
-            << std::string(key.begin(), key.end());
-        return index;
-    }
-    std::u16string Key(uint32_t index) {
-        char16_t buffer[256] = {};
-        uint32_t size = sizeof buffer;
-        return m_engine.GetKey(index, buffer, &size) == LEX_OK ? std::u16string(buffer) : u"<none>";
-    }
-    std::string Data(uint32_t index, uint32_t* tag = nullptr) {
-        uint32_t size = 0, t = 0;
-        if (m_engine.GetEntry(index, nullptr, &size, &t) != LEX_OK) return "<none>";
-        std::string data(size, '\0');
-        EXPECT_EQ(m_engine.GetEntry(index, data.data(), &size, &t), LEX_OK);
-        if (tag != nullptr) *tag = t;
-        return data;
-    }
-    std::pair<LexResult, std::pair<uint32_t, uint32_t>> Find(const std::u16string& key) {
-        std::u16string probe = key;
-        uint32_t index = 99, match = 99;
-        const LexResult result = m_engine.Find(probe.data(), &index, &match);
-        return {result, {index, match}};
-    }
-    Content Read() {
-        Content content;
-        StoreInfo info {};
-        EXPECT_EQ(m_engine.GetInfo(&info), LEX_OK);
-        for (uint32_t i = 0; i < info.entryCount; ++i) {
-            uint32_t tag = 0;
-            const std::string data = Data(i, &tag);
-            if (data != "<none>") content.entries.emplace_back(Key(i), data, tag);
-        }
-        uint32_t size = 0;
-        EXPECT_EQ(m_engine.GetUserData(nullptr, &size), LEX_OK);
-        content.userData.resize(size);
-        EXPECT_EQ(m_engine.GetUserData(content.userData.data(), &size), LEX_OK);
-        return content;
-    }
-
-private:
-    CSearchEngineUpdate m_engine;
-    LexResult m_result;
-};
 
 using Found = std::pair<LexResult, std::pair<uint32_t, uint32_t>>;
 Found Hit(uint32_t index, uint32_t match) { return {LEX_OK, {index, match}}; }
@@ -354,6 +286,45 @@ TEST(UpdateEdit, FindMatchesAPlainScan) {
         const std::u16string probe = i == 0 ? u"" : randomKey();
         EXPECT_EQ(store.Find(probe), reference(probe)) << std::string(probe.begin(), probe.end());
     }
+}
+
+// A key of nothing but an ignorable character compares equal to the empty
+// key of a deleted record, so deleted records need not sort in front; the
+// flush must leave every one of them out all the same.
+TEST(UpdateFlush, DeletedRecordsGoEvenWhereLiveKeysTieWithTheEmptyKey) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    const std::vector<std::u16string> kept = {u"\u0001", u"\u0001\u0001", u"a\u0001", u"b"};
+    {
+        Store store(path);
+        for (const std::u16string& key : kept) store.Add(key, "kept");
+        for (int i = 0; i < 12; ++i) store.Add(u"gone" + std::u16string(1, char16_t(u'a' + i)), "gone");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+    }
+    {
+        Store store(path);
+        ASSERT_EQ(store.OpenResult(), LEX_OK);
+        for (int i = 0; i < 12; ++i) {
+            const auto [result, found] = store.Find(u"gone" + std::u16string(1, char16_t(u'a' + i)));
+            ASSERT_EQ(result, LEX_OK);
+            ASSERT_EQ(found.second, static_cast<uint32_t>(MatchExact));
+            ASSERT_EQ(store->DeleteEntry(found.first), LEX_OK);
+        }
+        // Deleted records that were added since the store was opened, too.
+        ASSERT_EQ(store->DeleteEntry(store.Add(u"brief", "gone")), LEX_OK);
+        ASSERT_EQ(store->Flush(), LEX_OK);
+    }
+    Store reopened(path, ACCESS_READ);
+    ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+    StoreInfo info {};
+    ASSERT_EQ(reopened->GetInfo(&info), LEX_OK);
+    EXPECT_EQ(info.entryCount, kept.size());
+    std::vector<std::u16string> keys;
+    for (uint32_t i = 0; i < info.entryCount; ++i) keys.push_back(reopened.Key(i));
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::u16string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
 }
 
 // Every write of a flush fails in turn, as on a full disk or at a crash

@@ -208,6 +208,77 @@ TEST(UpdateOpen, ValidatesTheIndexFile) {
     }
 }
 
+// An index whose header declares more than the 76 bytes the format lays
+// out loads; a flush of it must write an index that loads again.
+TEST(UpdateOpen, AnIndexWithALargerHeaderFlushesToOneThatLoads) {
+    TempDir dir;
+    std::vector<uint8_t> file =
+        IndexFile({Record(u"pear", 1, 0, 4), Record(u"apple", 2, 4, 5)}, "user", /*checksum=*/false);
+    file.insert(file.begin() + kIndexHeaderSize, 4, 0xEE);
+    IndexHeader header = ParseIndexHeader(file.data());
+    header.headerSize += 4;
+    header.userDataOffset += 4;
+    header.recordTableOffset += 4;
+    header.indexFileSize += 4;
+    WriteIndexHeader(header, file.data());
+    dir.WriteFile("s.dat", "PEARapple");
+    dir.WriteFile("s.IDX", Bytes(file));
+    const std::u16string path = dir.PathOf("s.dat");
+    {
+        CSearchEngineUpdate engine;
+        ASSERT_EQ(engine.Open(path.c_str(), kReadWrite), LEX_OK);
+        uint32_t index = 0;
+        ASSERT_EQ(engine.AddEntry(u"quince", &index, "QUINCE", 6, 3), LEX_OK);
+        ASSERT_EQ(engine.Flush(), LEX_OK);
+    }
+    CSearchEngineUpdate engine;
+    ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
+    StoreInfo info {};
+    ASSERT_EQ(engine.GetInfo(&info), LEX_OK);
+    EXPECT_EQ(info.entryCount, 3u);
+    char data[8] = {};
+    uint32_t size = sizeof data, tag = 0;
+    ASSERT_EQ(engine.GetEntry(1, data, &size, &tag), LEX_OK);  // pear, after apple
+    EXPECT_EQ(std::string(data, size), "PEAR");
+    size = sizeof data;
+    ASSERT_EQ(engine.GetUserData(data, &size), LEX_OK);
+    EXPECT_EQ(std::string(data, size), "user");
+}
+
+// A record whose data would lie past the data file's end is damage, and is
+// reported as such when its size is asked for: nobody allocates for it.
+TEST(UpdateOpen, RecordsReachingPastTheDataFileAreDamage) {
+    TempDir dir;
+    dir.WriteFile("s.dat", "0123456789");
+    dir.WriteFile("s.IDX", Bytes(IndexFile({Record(u"huge", 0, 0, 0xF0000000), Record(u"late", 0, 8, 4),
+                                           Record(u"whole", 7, 2, 8)})));
+    const std::u16string path = dir.PathOf("s.dat");
+    CSearchEngineUpdate engine;
+    ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
+    for (const char16_t* key : {u"huge", u"late"}) {
+        std::u16string probe = key;
+        uint32_t index = 0, match = 0, size = 0, tag = 0;
+        ASSERT_EQ(engine.Find(probe.data(), &index, &match), LEX_OK);
+        EXPECT_EQ(engine.GetEntry(index, nullptr, &size, &tag), LEX_E_INVALIDFILE);
+    }
+    // Through the store object the host gets the slot's failure code.
+    LexStore store;
+    ILexStore& host = store;
+    ASSERT_EQ(host.Open(reinterpret_cast<const lex_char*>(path.c_str()), LEXSTORE_ACCESS_READ), 0);
+    ASSERT_EQ(host.IsOpen(), 1);
+    std::u16string probe = u"huge";
+    uint32_t index = 0, match = 0, total = 0;
+    ASSERT_EQ(host.Find(reinterpret_cast<lex_char*>(probe.data()), &index, &match), 0);
+    void* out = nullptr;
+    EXPECT_EQ(host.GetEntry(index, nullptr, &total, 0, 0, &out), -2);
+    EXPECT_EQ(out, nullptr);
+    probe = u"whole";
+    ASSERT_EQ(host.Find(reinterpret_cast<lex_char*>(probe.data()), &index, &match), 0);
+    ASSERT_EQ(host.GetEntry(index, nullptr, &total, 0, 0, &out), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(out), total), "23456789");
+    host.FreeBuffer(out);
+}
+
 TEST(UpdateOpen, ReportsUserData) {
     TempDir dir;
     dir.WriteFile("s.dat", "");

@@ -1,0 +1,209 @@
+// What a store keeps through crashes, power losses and a second writer: a
+// flush cut short at any write or sync leaves the store as it was before the
+// flush or as it is after it, and no record ever names bytes that are not
+// its own.
+#include "crash_file_system.h"
+#include "search_engine_update.h"
+#include "store_fixture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace lexstore::testing {
+namespace {
+
+using Loss = CrashFileSystem::Loss;
+using Operation = CrashFileSystem::Operation;
+
+// Other writers give up quickly in these tests: the one they wait for is
+// stopped in the same thread and cannot let go.
+constexpr uint32_t kShortWait = 50;
+
+Content Sorted(Content content) {
+    std::sort(content.entries.begin(), content.entries.end());
+    return content;
+}
+
+// Every entry the store names reads back whole: the reading helpers report
+// an entry whose data cannot be read as "<none>".
+bool EveryRecordReads(Store& store) {
+    StoreInfo info {};
+    if (store->GetInfo(&info) != LEX_OK) return false;
+    for (uint32_t i = 0; i < info.entryCount; ++i) {
+        if (store.Key(i) != u"<none>" && store.Data(i) == "<none>") return false;
+    }
+    return true;
+}
+
+// A store with twenty flushed entries and user data, made without the
+// double: all of it is on the disk.
+Content MakeStore(const std::u16string& path) {
+    Store create(path);
+    for (int i = 0; i < 20; ++i) create.Add(u"entry" + std::u16string(1, char16_t(u'A' + i)), std::to_string(i), i);
+    EXPECT_EQ(create->SetUserData("v1", 2), LEX_OK);
+    EXPECT_EQ(create->Flush(), LEX_OK);
+    return create.Read();
+}
+
+// The edits every crash round makes before its flush. The new key sorts
+// first and the last one goes, so that every record of the new index lies
+// where the old index has another: half of the one over the other is damage.
+Content Edit(Store& store) {
+    store.Add(u"added", std::string(300, 'n'));
+    EXPECT_EQ(store->DeleteEntry(19), LEX_OK);
+    EXPECT_EQ(store->ReplaceEntry(5, "five", 4, 55), LEX_OK);
+    EXPECT_EQ(store->SetUserData("v2", 2), LEX_OK);
+    return store.Read();
+}
+
+// A flush that returned success keeps what it wrote through a power loss:
+// the entry data the new index names is on the disk too.
+TEST(UpdateDurability, AFlushedStoreSurvivesAPowerLoss) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    MakeStore(path);
+    CrashFileSystem files;
+    files.Install();
+    Content after;
+    {
+        Store store(path);
+        ASSERT_EQ(store.OpenResult(), LEX_OK);
+        after = Edit(store);
+        ASSERT_EQ(store->Flush(), LEX_OK);
+    }
+    files.Crash(Loss::Everything);
+    Store reopened(path, ACCESS_READ);
+    ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+    EXPECT_TRUE(EveryRecordReads(reopened));
+    EXPECT_EQ(Sorted(reopened.Read()), Sorted(after));
+}
+
+// The flush is cut at every change it makes in turn (write, truncation,
+// sync, removal, directory sync), and the machine goes down there with one
+// of the losses. The store must then open, for a reader and for a writer,
+// either as it was before the flush or as it is after it, and every record
+// must read back its own data.
+TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
+    TempDir templateDir;
+    const std::u16string templatePath = templateDir.PathOf("s.dat");
+    const Content before = MakeStore(templatePath);
+    for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
+        int sawBefore = 0, sawAfter = 0;
+        for (uint32_t cut = 1;; ++cut) {
+            SCOPED_TRACE("loss " + std::to_string(static_cast<int>(loss)) + ", change " + std::to_string(cut));
+            TempDir dir;
+            for (const char* name : {"s.dat", "s.IDX"}) {
+                std::filesystem::copy_file(templateDir.Path() / name, dir.Path() / name);
+            }
+            const std::u16string path = dir.PathOf("s.dat");
+            CrashFileSystem files;
+            files.Install();
+            Content after;
+            LexResult flushed;
+            {
+                Store store(path);
+                ASSERT_EQ(store.OpenResult(), LEX_OK);
+                after = Edit(store);
+                files.FailFrom(cut);
+                flushed = store->Flush();
+            }
+            const bool cutShort = files.Failed();
+            files.Crash(loss);
+            files.Uninstall();
+
+            for (uint32_t access : {ACCESS_READ, kReadWrite}) {
+                Store reopened(path, access);
+                ASSERT_EQ(reopened.OpenResult(), LEX_OK) << access;
+                EXPECT_TRUE(EveryRecordReads(reopened));
+                const Content now = Sorted(reopened.Read());
+                const bool isBefore = now == Sorted(before), isAfter = now == Sorted(after);
+                EXPECT_TRUE(isBefore || isAfter);
+                if (flushed == LEX_OK) {
+                    EXPECT_TRUE(isAfter) << "a flush that succeeded is kept";
+                }
+                if (access == kReadWrite) sawBefore += isBefore, sawAfter += isAfter;
+            }
+            if (!cutShort) break;
+            ASSERT_LT(cut, 40u) << "a flush makes only a few changes";
+        }
+        EXPECT_GT(sawBefore, 0);
+        EXPECT_GT(sawAfter, 0);
+    }
+}
+
+// Two writers append at the same moment: the second steps in after the
+// first found the data file's end and before it wrote there. The second may
+// wait and fail, but no record may end up naming the other's bytes.
+TEST(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    MakeStore(path);
+    CrashFileSystem files;
+    files.Install();
+    Store first(path), second(path);
+    ASSERT_EQ(first.OpenResult(), LEX_OK);
+    ASSERT_EQ(second.OpenResult(), LEX_OK);
+    first->SetLockWait(kShortWait);
+    second->SetLockWait(kShortWait);
+    LexResult secondAdd = LEX_OK;
+    files.Before(Operation::Write, u"s.dat", [&] {
+        uint32_t index = 0;
+        secondAdd = second->AddEntry(u"second", &index, "BBBBBBBB", 8, 2);
+    });
+    uint32_t index = 0;
+    ASSERT_EQ(first->AddEntry(u"first", &index, "AAAAAAAA", 8, 1), LEX_OK);
+    // The second writer flushes first; the first one then finds the index
+    // changed and keeps its hands off it.
+    EXPECT_EQ(second->Flush(), LEX_OK);
+    const LexResult firstFlush = first->Flush();
+    EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
+
+    Store reader(path, ACCESS_READ);
+    ASSERT_EQ(reader.OpenResult(), LEX_OK);
+    for (const auto& [key, data] : {std::pair {u"first", "AAAAAAAA"}, std::pair {u"second", "BBBBBBBB"}}) {
+        const auto [found, at] = reader.Find(key);
+        if (found == LEX_OK && at.second == MatchExact) {
+            EXPECT_EQ(reader.Data(at.first), data);
+        }
+    }
+    if (secondAdd == LEX_OK) {
+        EXPECT_EQ(reader.Find(u"second").second.second, static_cast<uint32_t>(MatchExact));
+    }
+}
+
+// Two writers flush at the same moment: the second steps in after the first
+// passed its check that nobody rewrote the index and before it wrote. At
+// most one of them may succeed, and a flush that reports success is kept.
+TEST(UpdateConcurrency, OfTwoFlushesAtOnceOneFailsAndNeitherIsLost) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    MakeStore(path);
+    CrashFileSystem files;
+    files.Install();
+    Store first(path), second(path);
+    ASSERT_EQ(first.OpenResult(), LEX_OK);
+    ASSERT_EQ(second.OpenResult(), LEX_OK);
+    first->SetLockWait(kShortWait);
+    second->SetLockWait(kShortWait);
+    first.Add(u"first", "one");
+    second.Add(u"second", "two");
+    LexResult secondFlush = LEX_OK;
+    files.Before(Operation::Write, u"s.IDX", [&] { secondFlush = second->Flush(); });
+    const LexResult firstFlush = first->Flush();
+
+    EXPECT_NE(firstFlush == LEX_OK, secondFlush == LEX_OK) << "exactly one flush succeeds";
+    EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
+    EXPECT_TRUE(secondFlush == LEX_OK || secondFlush == LEX_E_CONFLICT);
+    Store reader(path, ACCESS_READ);
+    ASSERT_EQ(reader.OpenResult(), LEX_OK);
+    EXPECT_EQ(reader.Find(u"first").second.second == MatchExact, firstFlush == LEX_OK);
+    EXPECT_EQ(reader.Find(u"second").second.second == MatchExact, secondFlush == LEX_OK);
+    EXPECT_TRUE(EveryRecordReads(reader));
+}
+
+}  // namespace
+}  // namespace lexstore::testing
