@@ -1,7 +1,9 @@
 // lexedit: creates and edits updatable stores (a data file and its .IDX
 // index) from the command line.
 #include "command_line.h"
+#include "platform.h"
 #include "search_engine_update.h"
+#include "store_locks.h"
 #include "utf.h"
 
 #include <cstdio>
@@ -23,7 +25,8 @@ const char kUsage[] =
     "Opens the updatable store STORE (its data file; the index is STORE's name\n"
     "with the extension IDX), creating it when neither file exists, runs\n"
     "COMMAND and writes the index. Without a command, reads commands from\n"
-    "standard input, one a line, and writes the index at the end.\n"
+    "standard input, one a line, and writes the index at the end. Another\n"
+    "lexedit working on the same store is waited for.\n"
     "\n"
     "Commands:\n"
     "  add KEY TEXT [TAG]       a new entry (TEXT is stored as UTF-16LE)\n"
@@ -157,13 +160,36 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
+// One lexedit at a time works on a store: a second one waits until the
+// first has written its index, then edits what the first left, so that
+// neither batch is lost. The session lock lies on the data file, which must
+// exist first: a new store is created before the lock is taken.
+bool StartSession(const std::u16string& path, const std::string& name, lexstore::platform::File* session) {
+    using namespace lexstore::platform;
+    if (!QueryPathAttributes(path.c_str()).exists) {
+        CSearchEngineUpdate creator;
+        creator.Open(path.c_str(), 0xC0000000);  // a failure shows at the real open below
+    }
+    if (!session->Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting)) {
+        return true;  // no data file to lock: the open below reports why
+    }
+    if (session->Lock(lexstore::kSessionLockOffset, lexstore::kLockLength, 0)) return true;
+    std::fprintf(stderr, "lexedit: %s: waiting for another lexedit to finish\n", name.c_str());
+    return session->Lock(lexstore::kSessionLockOffset, lexstore::kLockLength, kWaitForever);
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
-    CSearchEngineUpdate store;
     const std::u16string path = Utf8ToUtf16(args[0]);
+    lexstore::platform::File session;
+    if (!StartSession(path, args[0], &session)) {
+        std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
+        return 1;
+    }
+    CSearchEngineUpdate store;
     if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != lexstore::LEX_OK) {
         std::fprintf(stderr, "lexedit: %s: %s\n", args[0].c_str(), Describe(result));
         return 1;

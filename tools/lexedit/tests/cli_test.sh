@@ -24,5 +24,21 @@ check find "$(printf '0\texact\tapple')" "$("$lexquery" "$store" find apple)"
 check find-case "$(printf '1\tignoring-case\tbanana')" "$("$lexquery" "$store" find BANANA)"
 check deleted 1 "$("$lexedit" "$store" delete cherry >/dev/null 2>&1; echo $?)"
 
+# Two batches at once on one store: the second waits for the first, and
+# both end up in the store.
+batch() {  # batch PREFIX
+  for i in $(seq 1 2000); do printf 'add\t%s%04d\ttext %s\n' "$1" "$i" "$i"; done
+}
+both=$dir/both.dat
+"$lexedit" "$both" add seed seed
+batch one > "$dir/one.txt"
+batch two > "$dir/two.txt"
+"$lexedit" "$both" < "$dir/one.txt" 2>/dev/null & first=$!
+"$lexedit" "$both" < "$dir/two.txt" 2>/dev/null & second=$!
+wait $first; first_status=$?
+wait $second; second_status=$?
+check batches-succeed "0 0" "$first_status $second_status"
+check batches-kept 4001 "$("$lexedit" "$both" list | wc -l | tr -d ' ')"
+
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
