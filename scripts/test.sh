@@ -18,3 +18,9 @@ else
 fi
 ctest --preset windows
 ctest --preset windows-x64
+
+# The fuzz targets (clang, ASan and UBSan) each run briefly on their seed
+# corpus; scripts/fuzz.sh runs one for long.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+ctest --preset fuzz

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Makes the seed corpora of the fuzz targets from small files written by the
+# project's own tools. Usage: fuzz/make_corpus.sh BIN_DIR (where lexbuild and
+# lexedit are, e.g. build/native/bin). The seeds are kept in the repository;
+# run this again only when the formats change.
+set -euo pipefail
+bin=$1
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in dictionary_fuzzer ip_dictionary_fuzzer store_fuzzer store_edit_fuzzer source_readers_fuzzer; do
+  rm -rf "corpus/$target"
+  mkdir -p "corpus/$target"
+done
+
+u16le() {  # the 16-bit little-endian length of a file
+  local n
+  n=$(stat -c %s "$1")
+  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8)))"
+}
+
+# Sources: a few words, some differing only in case, one with an ignorable
+# character; a few address ranges; a tiny dictd database, plain and gzipped.
+printf 'apple\t1\ta fruit\nApple\t2\ta company\nbanana\t3\ta long\\nfruit\ncherry\t0\tred\n\x01\t4\tcontrol\nzebra\t5\tstriped\n' > "$work/words.tsv"
+printf '0.0.0.0\tnowhere\n10.0.0.0\tprivate\n192.168.0.0\tlan\n192.169.0.0\tafter\n' > "$work/ranges.txt"
+printf 'hello world\nsecond text\n' > "$work/small.dict"
+printf 'hello\tA\tM\nsecond\tM\tM\nhello\tA\tF\n' > "$work/small.index"
+gzip -9 -n -c "$work/small.dict" > "$work/small.dict.dz"
+printf 'settings' > "$work/user.bin"
+
+n=0
+for codec in 0 1; do
+  for block in 64 4096; do
+    n=$((n + 1))
+    "$bin/lexbuild" "$work/words.tsv" -o "corpus/dictionary_fuzzer/words-$n.dic" --codec $codec --block-size $block \
+      --bucket-size 2 --min-scan-records 2 --user-data "$work/user.bin"
+    "$bin/lexbuild" "$work/ranges.txt" -o "corpus/ip_dictionary_fuzzer/ranges-$n.dic" --format ip --codec $codec \
+      --block-size $block
+  done
+done
+"$bin/lexbuild" "$work/small.index" --format dictd --dict "$work/small.dict" -o corpus/dictionary_fuzzer/dictd.dic \
+  --no-checksum
+
+# Stores: a fresh one, one with edits flushed, one with user data.
+"$bin/lexedit" "$work/empty.dat" list > /dev/null
+printf 'add\tapple\ta fruit\t7\nadd\tApple\ta company\nadd\tbanana\tlong\nadd\tcherry\tred\ndelete\tcherry\nreplace\tapple\tred fruit\t8\nuser-data\tsettings\n' |
+  "$bin/lexedit" "$work/words.dat"
+for store in empty words; do
+  { u16le "$work/$store.IDX"; cat "$work/$store.IDX" "$work/$store.dat"; } > "corpus/store_fuzzer/$store"
+  # Edits: add, delete, replace, user data, flush, in a few orders.
+  { u16le "$work/$store.IDX"; cat "$work/$store.IDX"; u16le "$work/$store.dat"; cat "$work/$store.dat"
+    printf '\x00\x00\x03ab\x01\x00\x02\x01\x05\x01\x04\x00\x00\x00\x02\x41\x42\x03\x00\x02\x00'; } \
+    > "corpus/store_edit_fuzzer/$store"
+done
+
+printf '\x00' | cat - "$work/words.tsv" > corpus/source_readers_fuzzer/tsv
+printf '\x01' | cat - "$work/ranges.txt" > corpus/source_readers_fuzzer/ranges
+{ printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
+{ printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz

@@ -1,0 +1,43 @@
+// Fuzz target: the source readers of lexbuild. The first byte chooses the
+// reader; the rest is its file (for a dictd database: a 16-bit length, that
+// many bytes of .index file, the rest the .dict file, gzip-compressed when
+// it starts like gzip).
+#include "fuzz_files.h"
+#include "source_readers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace lexstore;
+    if (size == 0) return 0;
+    const uint8_t choice = data[0] % 3;
+    ++data;
+    --size;
+    std::string error;
+    if (choice == 0) {
+        static const std::string path = fuzz::ScratchPath("source.tsv");
+        fuzz::WriteScratch(path, data, size);
+        std::vector<lexbuild::SourceEntry> entries;
+        lexbuild::ReadTsvSource(path, &entries, &error);
+    } else if (choice == 1) {
+        static const std::string path = fuzz::ScratchPath("ranges.txt");
+        fuzz::WriteScratch(path, data, size);
+        std::vector<lexbuild::IpRange> ranges;
+        lexbuild::ReadIpRanges(path, &ranges, &error);
+    } else {
+        static const std::string indexPath = fuzz::ScratchPath("words.index");
+        static const std::string plainPath = fuzz::ScratchPath("words.dict");
+        static const std::string packedPath = fuzz::ScratchPath("words.dict.dz");
+        const fuzz::Parts parts = fuzz::Split(data, size);
+        const bool packed = parts.restSize >= 2 && parts.rest[0] == 0x1F && parts.rest[1] == 0x8B;
+        const std::string& dictPath = packed ? packedPath : plainPath;
+        fuzz::WriteScratch(indexPath, parts.first, parts.firstSize);
+        fuzz::WriteScratch(dictPath, parts.rest, parts.restSize);
+        std::vector<lexbuild::SourceEntry> entries;
+        lexbuild::ReadDictdSource(indexPath, dictPath, &entries, &error);
+    }
+    return 0;
+}
