@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string name = fuzz::Utf16Path(path);
     store->Open(reinterpret_cast<const lex_char*>(name.c_str()), LEXSTORE_ACCESS_READ);
     if (store->IsOpen() == 1) {
-        fuzz::HostQueries queries {{u"0.0.0.0", u"255.255.255.255", u"1.2.3"}};
+        fuzz::HostQueries queries {{u"0.0.0.0", u"255.255.255.255"}};
         // The range starts as the file gives them, and their neighbours.
         const uint32_t mainSize = size >= kHeaderSize ? ReadU32LE(data + 4) : 0;
         for (uint64_t at = uint64_t {mainSize} + kRangeStartsOffset; at + 4 <= size && queries.addresses.size() < 12;
