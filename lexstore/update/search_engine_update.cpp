@@ -548,7 +548,8 @@ LexResult CSearchEngineUpdate::BuildIndex(std::vector<uint8_t>* content, uint32_
             if (record.key[0] != u'\0') live.push_back(record);
         }
     }
-    std::qsort(live.data(), live.size(), sizeof(IndexRecord), &CompareRecords);
+    // An empty table has no storage to hand to qsort.
+    if (live.size() > 1) std::qsort(live.data(), live.size(), sizeof(IndexRecord), &CompareRecords);
     const auto count = static_cast<uint32_t>(live.size());
     if (uint64_t {count} * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
 
