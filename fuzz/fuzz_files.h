@@ -6,18 +6,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace lexstore::fuzz {
 
+// Removed when the process ends; the name itself is never destroyed, so the
+// removal can still read it.
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lexfuzz-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
+        return new std::string(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 inline std::string ScratchPath(const std::string& name) { return ScratchFolder() + "/" + name; }
