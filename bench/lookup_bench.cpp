@@ -2,6 +2,10 @@
 // over the same sorted keys in memory (the practical limit) and an indexed
 // SQLite table holding the same data (what an application would otherwise
 // use). Heap allocations per lookup are reported as a counter.
+#include "byte_order.h"
+#include "compressor.h"
+#include "counting_files.h"
+#include "dictionary_format.h"
 #include "dictionary_writer.h"
 #include "search_engine_general.h"
 #include "string_compare.h"
@@ -12,8 +16,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -139,20 +147,59 @@ void BM_FindWarm(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// The time libdeflate takes for one block of the dictionary, averaged over
+// every block of the file: the unit of work of a cache miss.
+double InflateSecondsPerBlock(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const lexstore::DictionaryHeader header = lexstore::ParseHeader(file.data());
+    const uint64_t base = header.ImageBase();
+    const uint64_t count = (header.logicalEnd - base + header.blockSize - 1) / header.blockSize;
+    std::vector<uint64_t> starts {base + 4 * count};
+    for (uint64_t i = 0; i < count; ++i) {
+        starts.push_back(starts.back() + lexstore::ReadU32LE(file.data() + base + 4 * i));
+    }
+    std::unique_ptr<lexstore::CCompressor> codec = lexstore::MakeCompressor(header.codec);
+    std::vector<uint8_t> block(header.blockSize);
+    const auto began = std::chrono::steady_clock::now();
+    constexpr int kPasses = 3;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t size = header.blockSize;
+            codec->Decompress(file.data() + starts[i], static_cast<uint32_t>(starts[i + 1] - starts[i]),
+                              block.data(), &size);
+            benchmark::DoNotOptimize(block.data());
+        }
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+    return spent.count() / static_cast<double>(kPasses * count);
+}
+
 // Random probes over the whole dictionary: most lookups inflate a block.
+// Beside the time per lookup it reports the blocks the cache loaded per
+// lookup and what loading them costs at libdeflate's speed: the limit that
+// the lookup's own work sits on top of.
 void BM_FindRandom(benchmark::State& state) {
     Fixture& f = Shared();
+    lexstore::bench::CountingFiles files;
     CSearchEngineGeneral engine;
     engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
     std::vector<std::u16string> probes(f.probes.begin(), f.probes.begin() + 10000);
     size_t next = 0;
     uint32_t index = 0, match = 0;
     const uint64_t before = g_allocations;
+    const uint64_t readsBefore = files.Reads();
     for (auto _ : state) {
         engine.Find(probes[next].data(), &index, &match);
         benchmark::DoNotOptimize(index);
         next = (next + 1) % probes.size();
     }
+    const double iterations = static_cast<double>(state.iterations());
+    const double loadsPerLookup = static_cast<double>(files.Reads() - readsBefore) / iterations;
+    const double inflateSeconds = InflateSecondsPerBlock(f.path);
+    state.counters["blocks/op"] = loadsPerLookup;
+    state.counters["inflate_us/block"] = inflateSeconds * 1e6;
+    state.counters["limit_us/op"] = loadsPerLookup * inflateSeconds * 1e6;
     ReportAllocations(state, before);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -1,0 +1,54 @@
+// The system's files, counting the reads made through them: every block the
+// read-only engine's cache loads is one read of its stored bytes.
+#pragma once
+
+#include "file_system.h"
+
+#include <cstdint>
+
+namespace lexstore::bench {
+
+class CountingFiles final : public platform::FileSystem {
+public:
+    // In place for the files opened while the object lives.
+    CountingFiles() { platform::UseFiles(this); }
+    ~CountingFiles() override { platform::UseFiles(nullptr); }
+    CountingFiles(const CountingFiles&) = delete;
+    CountingFiles& operator=(const CountingFiles&) = delete;
+
+    uint64_t Reads() const { return m_reads; }
+
+    Handle Open(const char16_t* path, platform::FileAccess access, platform::FileShare share,
+                platform::FileCreation creation) override {
+        return m_real.Open(path, access, share, creation);
+    }
+    bool Size(Handle file, uint64_t* size) override { return m_real.Size(file, size); }
+    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override {
+        return m_real.Seek(file, offset, reached);
+    }
+    bool SeekEnd(Handle file, uint64_t* end) override { return m_real.SeekEnd(file, end); }
+    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
+        ++m_reads;
+        return m_real.Read(file, buffer, length, got);
+    }
+    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
+        return m_real.Write(file, data, length, written);
+    }
+    bool Truncate(Handle file) override { return m_real.Truncate(file); }
+    bool Sync(Handle file) override { return m_real.Sync(file); }
+    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
+        return m_real.TryLock(file, offset, length);
+    }
+    void Unlock(Handle file, uint64_t offset, uint64_t length) override {
+        m_real.Unlock(file, offset, length);
+    }
+    void Close(Handle file) override { m_real.Close(file); }
+    bool Remove(const char16_t* path) override { return m_real.Remove(path); }
+    bool SyncDirectoryOf(const char16_t* path) override { return m_real.SyncDirectoryOf(path); }
+
+private:
+    platform::FileSystem& m_real = platform::SystemFiles();
+    uint64_t m_reads = 0;
+};
+
+}  // namespace lexstore::bench
