@@ -16,8 +16,11 @@ if grep -qs '^interpreter .*qemu' /proc/sys/fs/binfmt_misc/lexstore-i386; then
 else
   echo "32-bit programs run natively."
 fi
-ctest --preset windows
-ctest --preset windows-x64
+# A Wine process now and then dies at its start, before the test program
+# runs (no output, a few hundredths of a second); a failing Windows test
+# therefore gets one more run, and a real failure still fails twice.
+ctest --preset windows --repeat until-pass:2
+ctest --preset windows-x64 --repeat until-pass:2
 
 # The fuzz targets (clang, ASan and UBSan) each run briefly on their seed
 # corpus; scripts/fuzz.sh runs one for long.
