@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets from small files written by the
 # project's own tools. Usage: fuzz/make_corpus.sh BIN_DIR (where lexbuild and
-# lexedit are, e.g. build/native/bin). The seeds are kept in the repository;
+# lexedit and lexpack are, e.g. build/native/bin). The seeds are kept in the repository;
 # run this again only when the formats change.
 set -euo pipefail
 bin=$1
 cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in dictionary_fuzzer ip_dictionary_fuzzer store_fuzzer store_edit_fuzzer source_readers_fuzzer; do
-  rm -rf "corpus/$target"
+for target in dictionary_fuzzer ip_dictionary_fuzzer store_fuzzer store_edit_fuzzer source_readers_fuzzer \
+    package_reader_fuzzer; do
+  # Inputs kept from findings (regression-*) stay.
   mkdir -p "corpus/$target"
+  find "corpus/$target" -maxdepth 1 -type f ! -name 'regression-*' -delete
 done
 
 u16le() {  # the 16-bit little-endian length of a file
@@ -57,3 +59,11 @@ printf '\x00' | cat - "$work/words.tsv" > corpus/source_readers_fuzzer/tsv
 printf '\x01' | cat - "$work/ranges.txt" > corpus/source_readers_fuzzer/ranges
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz
+
+# Package archives: one entry, and two with every text option, one of them
+# larger than a copy block.
+printf 'tiny' > "$work/tiny.dic"
+head -c 3000 /dev/zero | tr '\0' 'x' > "$work/large.dic"
+"$bin/lexpack" -o corpus/package_reader_fuzzer/one.dir --date 2026-01-02 "$work/tiny.dic" > /dev/null
+"$bin/lexpack" -o corpus/package_reader_fuzzer/two.dir --date 2026-01-02 --display Tiny "$work/tiny.dic" \
+  --date 2025-12-31 --display Large --name big --extension .IDX "$work/large.dic" > /dev/null

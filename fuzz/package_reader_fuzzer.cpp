@@ -1,33 +1,18 @@
 // libFuzzer target for the package archive reader: any bytes as an archive
 // beside the installer. Opening, listing and copying every entry must never
 // crash, read out of bounds or loop without end.
+#include "fuzz_files.h"
 #include "package_reader.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
-namespace {
-
-std::string ArchivePath() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/package_reader_fuzz." + std::to_string(getpid()) + ".dir";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = ArchivePath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    static const std::string path = lexstore::fuzz::ScratchPath("package.dir");
+    lexstore::fuzz::WriteScratch(path, data, size);
 
     lexsetup::PackageReader reader;
-    if (!reader.Open(std::u16string(path.begin(), path.end()))) return 0;
+    if (!reader.Open(lexstore::fuzz::Utf16Path(path))) return 0;
     const auto count = static_cast<int32_t>(reader.Records().size());
     for (int32_t index = 0; index < count && index < 64; ++index) {
         if (!reader.SeekEntry(index)) continue;
