@@ -19,15 +19,35 @@ else
   server=/usr/lib/wine/wineserver
 fi
 
+# How windows look on a virtual X server, for the installer's window tests
+# and screenshots: with no window manager there, Wine draws the title bars
+# itself; and the installer's texts are Chinese, so the prefix gets a CJK
+# font linked behind the dialog fonts (else they are drawn as boxes).
+cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+set_up_display() {
+  "$loader" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  [ -f "$cjk_font" ] || return 0
+  cp "$cjk_font" "$prefix/drive_c/windows/Fonts/"
+  local face
+  for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
+    "$loader" reg.exe add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  done
+}
+
+# The marker names the prefix's layout: a prefix made before the font and
+# the title bars is made again.
+ready_marker=.lexstore-ready-2
 make_prefix() {
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -f "$prefix/.lexstore-ready" ]; then
+    if [ ! -f "$prefix/$ready_marker" ]; then
       rm -rf "$prefix"
       "$loader" wineboot.exe --init >/dev/null 2>&1 || true
+      set_up_display
       "$server" -w
-      touch "$prefix/.lexstore-ready"
+      touch "$prefix/$ready_marker"
     fi
   ) 9>"$prefix.lock"
 }

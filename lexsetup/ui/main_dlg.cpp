@@ -151,6 +151,12 @@ void CMainDlg::SetChecked(WizardControl control, bool checked) {
     SendMessageW(ControlWindow(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void CMainDlg::Focus(WizardControl control) {
+    // Through the dialog manager, so that a push button also becomes the
+    // default one, as when tabbed to.
+    SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ControlWindow(control)), TRUE);
+}
+
 bool CMainDlg::IsChecked(WizardControl control) {
     return SendMessageW(ControlWindow(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }

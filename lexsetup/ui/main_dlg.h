@@ -53,6 +53,7 @@ private:
     void Show(WizardControl control, bool visible) override;
     void Enable(WizardControl control, bool enabled) override;
     void SetChecked(WizardControl control, bool checked) override;
+    void Focus(WizardControl control) override;
     bool IsChecked(WizardControl control) override;
     void ResizeTipInfo(bool grow) override;
     void EnableCloseCommand(bool enabled) override;

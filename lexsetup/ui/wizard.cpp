@@ -75,6 +75,9 @@ void Wizard::ShowFinishedPage() {
     m_window.EnableCloseCommand(true);
     m_window.Enable(IDC_BTN_MAINDLG_NEXT, true);
     m_window.Enable(IDC_BTN_MAINDLG_CLOSE, true);
+    // Disabling Next took the keyboard focus with it; without a focus the
+    // dialog hears neither Enter nor Escape nor Tab until it is clicked.
+    m_window.Focus(IDC_BTN_MAINDLG_CLOSE);
     m_nState = Finished;
 }
 

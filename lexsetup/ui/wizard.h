@@ -44,6 +44,8 @@ public:
     virtual void Enable(WizardControl control, bool enabled) = 0;
     virtual void SetChecked(WizardControl control, bool checked) = 0;
     virtual bool IsChecked(WizardControl control) = 0;
+    // Gives the control the keyboard, as Tab would.
+    virtual void Focus(WizardControl control) = 0;
     // Moves the page text's bottom edge 30 pixels down (grow) or up.
     virtual void ResizeTipInfo(bool grow) = 0;
     // The system menu's Close item, and with it the close box and Alt+F4.

@@ -33,6 +33,7 @@ public:
     void Enable(WizardControl control, bool enabled) override { m_controls[control].enabled = enabled; }
     void SetChecked(WizardControl control, bool checked) override { m_controls[control].checked = checked; }
     bool IsChecked(WizardControl control) override { return m_controls[control].checked; }
+    void Focus(WizardControl control) override { focus = control; }
     void ResizeTipInfo(bool grow) override { tipGrowth += grow ? 30 : -30; }
     void EnableCloseCommand(bool enabled) override { closeCommandEnabled = enabled; }
     void SetProgressRange(uint16_t upper) override { progressUpper = upper; }
@@ -54,6 +55,7 @@ public:
     std::vector<std::u16string> logLines;
     std::vector<MessageBoxShown> messageBoxes;
     bool hidden = false;
+    std::optional<WizardControl> focus;  // as last given; none when never moved
     std::optional<int> exitCode;
     int closeCalls = 0;
 

@@ -154,6 +154,9 @@ TEST(WizardPages, EachPageSetsEveryControl) {
         }
         if (c.state == Finished) {
             EXPECT_TRUE(rig.window.Control(IDC_CHK_MAINDLG_LAUNCH).checked);
+            EXPECT_EQ(rig.window.focus, IDC_BTN_MAINDLG_CLOSE);  // the keyboard works again
+        } else {
+            EXPECT_FALSE(rig.window.focus.has_value());  // the dialog manager's own choice
         }
     }
 }

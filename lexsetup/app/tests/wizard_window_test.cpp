@@ -1,0 +1,227 @@
+// The installer as a user meets it: lexsetup.exe started beside its packages
+// with a stand-in host installed, its window found on the screen and driven
+// with the mouse and the keyboard, its exit code and its work checked from
+// outside. Screenshots of the pages go to LEXSETUP_SCREENSHOTS when set.
+#include "engine_fixture.h"
+#include "service_process.h"
+#include "standin_host.h"
+#include "wizard_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lexsetup::testing {
+namespace {
+
+using RepairTool = StandInHost::RepairTool;
+
+const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// A program folder holding lexsetup.exe and its date library, with a
+// stand-in host (or none) to install into.
+struct InstallerWorld {
+    std::unique_ptr<StandInHost> host = std::make_unique<StandInHost>();
+    ProgramFolder folder;
+
+    InstallerWorld() {
+        std::filesystem::copy_file(std::filesystem::path(TestProgramDir()) / "lexsetup.exe", Program());
+    }
+    std::u16string Program() const { return folder.Dir() + u"lexsetup.exe"; }
+    void RemoveHost() {
+        host.reset();
+        StandInHost::RemoveRecord();
+    }
+    std::u16string HostKey(const wchar_t* section, const wchar_t* key) const {
+        wchar_t value[64];
+        GetPrivateProfileStringW(section, key, L"(none)", value, 64, Wide(host->ConfigPath()));
+        return reinterpret_cast<const char16_t*>(value);
+    }
+    std::string Installed(const std::string& fileName) const {
+        std::ifstream in(std::filesystem::path(host->DictDataDir()) / fileName, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+void Photograph(const WizardProcess& wizard, const char* page) {
+    const std::u16string folder = ScreenshotFolder();
+    if (folder.empty()) return;
+    const std::u16string path = folder + u"\\" + std::u16string(page, page + std::char_traits<char>::length(page)) +
+                                u".bmp";
+    EXPECT_TRUE(SaveScreenshot(wizard.Window(), path)) << page;
+}
+
+bool OnWelcomePage(const WizardProcess& wizard) {
+    return wizard.IsShown(kNextButton) && wizard.IsEnabled(kNextButton) && !wizard.IsShown(kProgressBar);
+}
+
+bool OnFinishedPage(const WizardProcess& wizard) { return wizard.IsShown(kLaunchCheck); }
+
+TEST(WizardWindow, InstallsEveryPendingEntryLineByLine) {
+    InstallerWorld world;
+    // The installed copy is held by the service, whose repair tool takes a
+    // while: the Running page stays long enough to be seen.
+    const std::u16string held = world.host->AddDictionary("lexicon.dic", "2024-01-01", "old lexicon");
+    world.host->PlaceRepairTool(RepairTool::StopsAfter3s);
+    StandInService service("whxsvc.exe", held);
+    world.folder.AddPackage("chinese.dir", {{"lexicon.dic", "2025-06-01", "现代汉语词典", 5000},
+                                            {"idioms.dic", "2025-06-01", "成语词典", 3000}});
+
+    WizardProcess wizard(world.Program());
+    ASSERT_TRUE(wizard.WaitForWindow());
+    ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
+    EXPECT_EQ(wizard.Text(kPageText), u"词典安装向导将帮助您升级《现代汉语词典》安装《成语词典》本地词典数据。\r\n\r\n"
+                                      u"点击“下一步”继续安装过程，点击“取消”退出词典安装向导。");
+    EXPECT_EQ(wizard.Text(kNextButton), u"下一步(&N)>");
+    EXPECT_EQ(wizard.Text(kCloseButton), u"取消(&C)");
+    Photograph(wizard, "welcome");
+
+    wizard.Click(kNextButton);
+    ASSERT_TRUE(WaitUntil([&] { return wizard.IsShown(kProgressBar) && !wizard.LogLines().empty(); }, 20000));
+    EXPECT_FALSE(wizard.IsShown(kPageText));
+    EXPECT_FALSE(wizard.IsEnabled(kNextButton));
+    EXPECT_FALSE(wizard.IsEnabled(kCloseButton));
+    EXPECT_EQ(wizard.LogLines().front(), u"正在升级您本地的《现代汉语词典》，请稍候 ...");
+    Photograph(wizard, "running");
+    wizard.PressKey(VK_ESCAPE);  // refused while installing
+    EXPECT_FALSE(wizard.WaitForExit(500).has_value());
+
+    ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 60000));
+    EXPECT_EQ(wizard.LogLines(), (std::vector<std::u16string> {
+                                     u"正在升级您本地的《现代汉语词典》，请稍候 ...",
+                                     u"已为您成功升级《现代汉语词典》到最新的版本。",
+                                     u"正在为您安装《成语词典》，请稍候 ...",
+                                     u"已为您成功安装《成语词典》。",
+                                 }));
+    EXPECT_EQ(wizard.Text(kLaunchCheck), u"立即启动Orbis Wordhaven并应用该词典(&R)");
+    EXPECT_EQ(wizard.Text(kCloseButton), u"完成(&C)");
+    EXPECT_TRUE(wizard.IsChecked(kLaunchCheck));
+    Photograph(wizard, "finished");
+    EXPECT_EQ(world.Installed("lexicon.dic"), std::string(5000, 'a'));
+    EXPECT_EQ(world.Installed("idioms.dic"), std::string(3000, 'b'));
+    EXPECT_TRUE(service.HasEnded());
+
+    wizard.PressKey(VK_ESCAPE);
+    EXPECT_EQ(wizard.WaitForExit(), 2u);
+    EXPECT_EQ(world.HostKey(L"idioms", L"enable"), u"(none)");  // the host was left alone
+}
+
+TEST(WizardWindow, FinishStartsTheHostOnlyWhenTheBoxIsTicked) {
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "cleared");
+        InstallerWorld world;
+        world.host->PlaceRepairTool(RepairTool::Stops);
+        world.host->PlaceHostProgram(500);
+        StandInService service;
+        world.folder.AddPackage("idioms.dir", {{"idioms.dic", "2025-06-01", "成语词典"}});
+
+        WizardProcess wizard(world.Program());
+        ASSERT_TRUE(wizard.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
+        wizard.Click(kNextButton);
+        ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 60000));
+        // One entry: the lines take the page text's place, the list stays hidden.
+        EXPECT_EQ(wizard.Text(kPageText), u"已为您成功安装《成语词典》。");
+        EXPECT_FALSE(wizard.IsShown(kLogList));
+        if (!ticked) wizard.Click(kLaunchCheck);
+        ASSERT_TRUE(WaitUntil([&] { return wizard.IsChecked(kLaunchCheck) == ticked; }, 5000));
+
+        wizard.Click(kCloseButton);
+        EXPECT_EQ(wizard.WaitForExit(), 1u);
+        EXPECT_EQ(service.HasEnded(10000), ticked);
+        EXPECT_EQ(world.HostKey(L"idioms", L"enable"), ticked ? u"1" : u"(none)");
+        if (ticked) {
+            EXPECT_EQ(world.host->BroadcastsReceived(), 1);
+        }
+    }
+}
+
+enum class Situation { HostMissing, UpToDate, Pending };
+enum class Gesture { CloseButton, CloseBox, Escape };
+
+TEST(WizardWindow, EachWayOfClosingAPageGivesItsExitCode) {
+    struct Case {
+        const char* page;
+        Situation situation;
+        Gesture gesture;
+        DWORD exitCode;
+        const char16_t* closeCaption;
+    };
+    const Case cases[] = {
+        {"host-missing", Situation::HostMissing, Gesture::CloseBox, 2, u"关闭"},
+        {"up-to-date", Situation::UpToDate, Gesture::CloseButton, 1, u"关闭"},
+        {"welcome-cancel", Situation::Pending, Gesture::CloseButton, 1, u"取消(&C)"},
+        {"welcome-escape", Situation::Pending, Gesture::Escape, 2, u"取消(&C)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        InstallerWorld world;
+        world.host->AddDictionary("lexicon.dic", "2025-06-01");
+        if (c.situation == Situation::HostMissing) world.RemoveHost();
+        const char* date = c.situation == Situation::UpToDate ? "2025-06-01" : "2025-07-01";
+        world.folder.AddPackage("lexicon.dir", {{"lexicon.dic", date, "现代汉语词典"}});
+
+        WizardProcess wizard(world.Program());
+        ASSERT_TRUE(wizard.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return wizard.IsShown(kCloseButton); }, 10000));
+        EXPECT_EQ(wizard.Text(kCloseButton), c.closeCaption);
+        EXPECT_EQ(wizard.IsShown(kDownloadButton), c.situation == Situation::HostMissing);
+        if (c.situation == Situation::HostMissing) {
+            EXPECT_EQ(wizard.Text(kPageText), u"未检测到Orbis Wordhaven2.0安装信息，或您的Orbis Wordhaven2.0安装环境"
+                                              u"并不完整。建议您重新安装Orbis Wordhaven2.0后再运行本安装向导。");
+            Photograph(wizard, "host-missing");
+        }
+        if (c.situation == Situation::UpToDate) {
+            EXPECT_EQ(wizard.Text(kPageText), u"您本地安装的词典数据版本高于本次安装向导提供的词典，"
+                                              u"您无需安装本安装向导提供的词典。");
+            Photograph(wizard, "up-to-date");
+        }
+        switch (c.gesture) {
+        case Gesture::CloseButton: wizard.Click(kCloseButton); break;
+        case Gesture::CloseBox: wizard.CloseBox(); break;
+        case Gesture::Escape: wizard.PressKey(VK_ESCAPE); break;
+        }
+        EXPECT_EQ(wizard.WaitForExit(), c.exitCode);
+    }
+}
+
+TEST(WizardWindow, AnUnreadablePackageSetEndsWithTwoAndNoWizard) {
+    InstallerWorld world;
+    world.folder.AddFile("damaged.dir", "not a package archive");
+
+    WizardProcess wizard(world.Program());
+    const HWND box = wizard.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    wchar_t text[64] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 64);  // the box's message
+    EXPECT_STREQ(text, L"fail");
+    EXPECT_FALSE(wizard.WaitForWindow(0));
+    ClickControl(GetDlgItem(box, IDOK));
+    EXPECT_EQ(wizard.WaitForExit(), 2u);
+}
+
+TEST(WizardWindow, ASecondStartBringsTheOpenWizardForward) {
+    InstallerWorld world;
+    world.folder.AddPackage("lexicon.dir", {{"lexicon.dic", "2025-06-01", "现代汉语词典"}});
+    WizardProcess first(world.Program());
+    ASSERT_TRUE(first.WaitForWindow());
+    ShowWindow(first.Window(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(first.Window()) == TRUE; }, 5000));
+
+    WizardProcess second(world.Program());
+    EXPECT_EQ(second.WaitForExit(), 0u);
+    EXPECT_FALSE(second.WaitForWindow(0));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(first.Window()) == FALSE; }, 5000));
+    EXPECT_TRUE(IsWindowVisible(first.Window()));
+
+    first.PressKey(VK_ESCAPE);
+    EXPECT_EQ(first.WaitForExit(), 2u);
+}
+
+}  // namespace
+}  // namespace lexsetup::testing
