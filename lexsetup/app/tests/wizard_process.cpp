@@ -29,8 +29,24 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
     return FALSE;
 }
 
-void SendInputs(std::vector<INPUT> inputs) {
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+INPUT MouseInput(DWORD flags) {
+    INPUT input {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+INPUT KeyInput(WORD virtualKey, DWORD flags) {
+    INPUT input {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+void SendPressAndRelease(const INPUT& press, const INPUT& release) {
+    INPUT both[] = {press, release};
+    SendInput(2, both, sizeof(INPUT));
 }
 
 }  // namespace
@@ -119,22 +135,12 @@ void ClickControl(HWND control) {
     RECT area {};
     GetWindowRect(control, &area);
     SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
-    INPUT down {};
-    down.type = INPUT_MOUSE;
-    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    INPUT up = down;
-    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInputs({down, up});
+    SendPressAndRelease(MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP));
 }
 
 void WizardProcess::PressKey(WORD virtualKey) const {
     SetForegroundWindow(m_window);
-    INPUT down {};
-    down.type = INPUT_KEYBOARD;
-    down.ki.wVk = virtualKey;
-    INPUT up = down;
-    up.ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInputs({down, up});
+    SendPressAndRelease(KeyInput(virtualKey, 0), KeyInput(virtualKey, KEYEVENTF_KEYUP));
 }
 
 void WizardProcess::CloseBox() const { PostMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0); }

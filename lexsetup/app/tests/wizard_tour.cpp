@@ -81,26 +81,28 @@ bool InstallEverything(const std::u16string& program, StandInHost& host) {
     return true;
 }
 
-bool StartAgain(const std::u16string& program) {
-    Say("2. Start again: everything is installed.");
+// Starts the wizard, photographs its first page and leaves it by leave.
+bool VisitFirstPage(const std::u16string& program, const char* page, const char* leaving,
+                    void (*leave)(const WizardProcess&)) {
     WizardProcess wizard(program);
     if (!wizard.WaitForWindow()) return Fail("no wizard window");
-    Photograph(wizard, "up-to-date");
-    Say("  Up-to-date page shown; pressing Close.");
-    wizard.Click(kCloseButton);
+    Photograph(wizard, page);
+    std::printf("  %s page shown; %s.\n", page, leaving);
+    leave(wizard);
     ReportExit(wizard);
     return true;
 }
 
+bool StartAgain(const std::u16string& program) {
+    Say("2. Start again: everything is installed.");
+    return VisitFirstPage(program, "up-to-date", "pressing Close",
+                          [](const WizardProcess& wizard) { wizard.Click(kCloseButton); });
+}
+
 bool StartWithoutHost(const std::u16string& program) {
     Say("3. Start with no host installed.");
-    WizardProcess wizard(program);
-    if (!wizard.WaitForWindow()) return Fail("no wizard window");
-    Photograph(wizard, "host-missing");
-    Say("  Host-missing page shown; closing it with the title bar's close box.");
-    wizard.CloseBox();
-    ReportExit(wizard);
-    return true;
+    return VisitFirstPage(program, "host-missing", "closing it with the title bar's close box",
+                          [](const WizardProcess& wizard) { wizard.CloseBox(); });
 }
 
 }  // namespace
