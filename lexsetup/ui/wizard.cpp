@@ -35,17 +35,8 @@ void Wizard::ChooseFirstPage() {
 }
 
 void Wizard::ShowWelcomePage() {
-    m_window.ResizeTipInfo(true);
-    m_window.SetText(IDC_STC_MAINDLG_TIPINFO, FormatText(texts::kWelcomeForm, {m_services.DescribePending()}));
-    m_window.SetText(IDC_BTN_MAINDLG_NEXT, texts::kNext);
-    m_window.SetText(IDC_BTN_MAINDLG_CLOSE, texts::kCancel);
-    m_window.Show(IDC_LST_MAINDLG_LOG, false);
-    m_window.Show(IDC_PRG_MAINDLG_PROGRESS, false);
-    m_window.Show(IDC_CHK_MAINDLG_LAUNCH, false);
-    m_window.Show(IDC_BTN_MAINDLG_NEXT, true);
-    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, false);
-    m_window.Show(IDC_BTN_MAINDLG_CLOSE, true);
-    m_nState = Welcome;
+    ShowMessagePage(Welcome, FormatText(texts::kWelcomeForm, {m_services.DescribePending()}),
+                    {{IDC_BTN_MAINDLG_NEXT, texts::kNext}, {IDC_BTN_MAINDLG_CLOSE, texts::kCancel}});
 }
 
 void Wizard::StartInstall() {
@@ -82,32 +73,27 @@ void Wizard::ShowFinishedPage() {
 }
 
 void Wizard::ShowUpToDatePage() {
-    m_window.ResizeTipInfo(true);
-    m_window.SetText(IDC_STC_MAINDLG_TIPINFO, texts::kUpToDate);
-    m_window.SetText(IDC_BTN_MAINDLG_CLOSE, texts::kClose);
-    m_window.Show(IDC_STC_MAINDLG_TIPINFO, true);
-    m_window.Show(IDC_LST_MAINDLG_LOG, false);
-    m_window.Show(IDC_PRG_MAINDLG_PROGRESS, false);
-    m_window.Show(IDC_CHK_MAINDLG_LAUNCH, false);
-    m_window.Show(IDC_BTN_MAINDLG_NEXT, false);
-    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, false);
-    m_window.Show(IDC_BTN_MAINDLG_CLOSE, true);
-    m_nState = UpToDate;
+    ShowMessagePage(UpToDate, texts::kUpToDate, {{IDC_BTN_MAINDLG_CLOSE, texts::kClose}});
 }
 
 void Wizard::ShowHostMissingPage() {
+    ShowMessagePage(HostMissing, texts::kHostMissing,
+                    {{IDC_BTN_MAINDLG_DOWNLOAD, texts::kDownload}, {IDC_BTN_MAINDLG_CLOSE, texts::kClose}});
+}
+
+void Wizard::ShowMessagePage(WizardState page, const std::u16string& text,
+                             std::initializer_list<std::pair<WizardControl, const char16_t*>> captions) {
     m_window.ResizeTipInfo(true);
-    m_window.SetText(IDC_STC_MAINDLG_TIPINFO, texts::kHostMissing);
-    m_window.SetText(IDC_BTN_MAINDLG_DOWNLOAD, texts::kDownload);
-    m_window.SetText(IDC_BTN_MAINDLG_CLOSE, texts::kClose);
+    m_window.SetText(IDC_STC_MAINDLG_TIPINFO, text);
+    for (const auto& [button, caption] : captions) m_window.SetText(button, caption);
     m_window.Show(IDC_STC_MAINDLG_TIPINFO, true);
     m_window.Show(IDC_LST_MAINDLG_LOG, false);
     m_window.Show(IDC_PRG_MAINDLG_PROGRESS, false);
     m_window.Show(IDC_CHK_MAINDLG_LAUNCH, false);
-    m_window.Show(IDC_BTN_MAINDLG_NEXT, false);
-    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, true);
+    m_window.Show(IDC_BTN_MAINDLG_NEXT, page == Welcome);
+    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, page == HostMissing);
     m_window.Show(IDC_BTN_MAINDLG_CLOSE, true);
-    m_nState = HostMissing;
+    m_nState = page;
 }
 
 void Wizard::ShowProgressLine(const std::u16string& line) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace lexsetup {
 
@@ -114,6 +116,10 @@ private:
     // The line form for a message and entry action, or null for an action
     // that is neither install nor upgrade.
     static const char16_t* LineForm(uint32_t message, intptr_t action);
+    // Welcome, UpToDate and HostMissing: a grown page text, the captions
+    // given, and the buttons of that page.
+    void ShowMessagePage(WizardState page, const std::u16string& text,
+                         std::initializer_list<std::pair<WizardControl, const char16_t*>> captions);
     void FinishAction();
     void DownloadAction();
 
