@@ -1,23 +1,14 @@
 #pragma once
 
+#include "lexstore.h"
+
 #include <cstdint>
 
 namespace lexstore {
 
-// Results of the engine operations: 0 for success or one of these codes.
+// Results of the engine operations: LEX_OK or one of the LEX_E_* codes of
+// the public header.
 using LexResult = uint32_t;
-constexpr LexResult LEX_OK = 0;
-constexpr LexResult LEX_E_NOTFOUND = 0x800A0001;
-constexpr LexResult LEX_E_BADINDEX = 0x800A0002;
-constexpr LexResult LEX_E_BUFFERTOOSMALL = 0x800A0003;
-constexpr LexResult LEX_E_OUTOFMEMORY = 0x800A0004;
-constexpr LexResult LEX_E_INVALIDFILE = 0x800A0005;
-constexpr LexResult LEX_E_IO = 0x800A0006;
-constexpr LexResult LEX_E_DUPLICATE = 0x800A0007;
-constexpr LexResult LEX_E_INVALIDARG = 0x800A0008;
-constexpr LexResult LEX_E_BADCODEC = 0x800A0009;
-constexpr LexResult LEX_E_CONFLICT = 0x800A000B;
-constexpr LexResult LEX_E_NOTSUPPORTED = 0x800A000C;
 
 // How the key Find reports relates to the probe.
 enum MatchCode : uint32_t {

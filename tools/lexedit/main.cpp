@@ -38,14 +38,14 @@ const char kUsage[] =
 
 const char* Describe(LexResult result) {
     switch (result) {
-    case lexstore::LEX_E_NOTFOUND: return "no such key";
-    case lexstore::LEX_E_BADINDEX: return "no such entry";
-    case lexstore::LEX_E_DUPLICATE: return "the key exists already";
-    case lexstore::LEX_E_INVALIDARG: return "invalid argument (keys have at most 255 characters)";
-    case lexstore::LEX_E_INVALIDFILE: return "not a valid store";
-    case lexstore::LEX_E_IO: return "the files cannot be read or written";
-    case lexstore::LEX_E_CONFLICT: return "another writer changed the store; nothing was written";
-    case lexstore::LEX_E_OUTOFMEMORY: return "out of memory";
+    case LEX_E_NOTFOUND: return "no such key";
+    case LEX_E_BADINDEX: return "no such entry";
+    case LEX_E_DUPLICATE: return "the key exists already";
+    case LEX_E_INVALIDARG: return "invalid argument (keys have at most 255 characters)";
+    case LEX_E_INVALIDFILE: return "not a valid store";
+    case LEX_E_IO: return "the files cannot be read or written";
+    case LEX_E_CONFLICT: return "another writer changed the store; nothing was written";
+    case LEX_E_OUTOFMEMORY: return "out of memory";
     default: return "failed";
     }
 }
@@ -83,7 +83,7 @@ public:
 
 private:
     bool Report(LexResult result, const std::string& what) {
-        if (result == lexstore::LEX_OK) return true;
+        if (result == LEX_OK) return true;
         std::fprintf(stderr, "lexedit: %s: %s\n", what.c_str(), Describe(result));
         return false;
     }
@@ -93,8 +93,8 @@ private:
         std::u16string probe = Utf8ToUtf16(key);
         uint32_t match = 0;
         const LexResult result = m_store.Find(probe.data(), index, &match);
-        if (result == lexstore::LEX_OK && match == lexstore::MatchExact) return true;
-        return Report(result == lexstore::LEX_OK ? lexstore::LEX_E_NOTFOUND : result, key);
+        if (result == LEX_OK && match == lexstore::MatchExact) return true;
+        return Report(result == LEX_OK ? LEX_E_NOTFOUND : result, key);
     }
 
     bool Add(const std::string& key, const std::string& text, uint32_t tag) {
@@ -123,11 +123,11 @@ private:
         for (uint32_t i = 0; i < info.entryCount; ++i) {
             char16_t key[lexstore::kKeyUnits] = {};
             uint32_t size = sizeof key, tag = 0;
-            if (m_store.GetKey(i, key, &size) != lexstore::LEX_OK) continue;  // deleted
+            if (m_store.GetKey(i, key, &size) != LEX_OK) continue;  // deleted
             size = 0;
             m_store.GetEntry(i, nullptr, &size, &tag);
             std::vector<uint8_t> data(size);
-            if (size > 0 && m_store.GetEntry(i, data.data(), &size, &tag) != lexstore::LEX_OK) continue;
+            if (size > 0 && m_store.GetEntry(i, data.data(), &size, &tag) != LEX_OK) continue;
             std::u16string text;
             for (size_t b = 0; b + 1 < data.size(); b += 2) text += static_cast<char16_t>(data[b] | (data[b + 1] << 8));
             std::printf("%u\t%s\t%u\t%s\n", i, Utf16ToUtf8(key).c_str(), tag, Utf16ToUtf8(text).c_str());
@@ -190,7 +190,7 @@ int Run(const std::vector<std::string>& args) {
         return 1;
     }
     CSearchEngineUpdate store;
-    if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != lexstore::LEX_OK) {
+    if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != LEX_OK) {
         std::fprintf(stderr, "lexedit: %s: %s\n", args[0].c_str(), Describe(result));
         return 1;
     }
@@ -211,7 +211,7 @@ int Run(const std::vector<std::string>& args) {
         }
         if (!line.empty()) ok = editor.Run(SplitFields(line)) && ok;
     }
-    if (const LexResult result = store.Flush(); result != lexstore::LEX_OK) {
+    if (const LexResult result = store.Flush(); result != LEX_OK) {
         std::fprintf(stderr, "lexedit: flush: %s\n", Describe(result));
         ok = false;
     }
