@@ -10,7 +10,9 @@
 #include <stdint.h>
 
 #ifdef _WIN32
-#include <stddef.h>
+#ifndef __cplusplus
+#include <stddef.h> /* wchar_t, built into C++ */
+#endif
 typedef wchar_t lex_char; /* one UTF-16 code unit */
 #elif defined(__cplusplus)
 typedef char16_t lex_char; /* one UTF-16 code unit */
