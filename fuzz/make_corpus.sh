@@ -44,7 +44,8 @@ done
   --no-checksum
 
 # Stores: a fresh one, one with edits flushed, one with user data.
-"$bin/lexedit" "$work/empty.dat" list > /dev/null
+"$bin/lexedit" "$work/empty.dat" create
+"$bin/lexedit" "$work/words.dat" create
 printf 'add\tapple\ta fruit\t7\nadd\tApple\ta company\nadd\tbanana\tlong\nadd\tcherry\tred\ndelete\tcherry\nreplace\tapple\tred fruit\t8\nuser-data\tsettings\n' |
   "$bin/lexedit" "$work/words.dat"
 for store in empty words; do

@@ -9,4 +9,11 @@ namespace lexstore::tools {
 // taken from the wide command line.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// One line of a tool's batch or interactive input split into fields: at tabs
+// when the line holds one (so fields may hold spaces), else at runs of
+// spaces. A field in double quotes may hold tabs, spaces and nothing at all;
+// inside quotes \" stands for a quote and \\ for a backslash. False, with
+// error set, for a quote left open or text straight after a closing quote.
+bool SplitFields(const std::string& line, std::vector<std::string>* fields, std::string* error);
+
 }  // namespace lexstore::tools

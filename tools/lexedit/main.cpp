@@ -6,6 +6,9 @@
 #include "store_locks.h"
 #include "utf.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,21 +23,27 @@ using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
-    "usage: lexedit STORE [COMMAND [ARGUMENTS]]\n"
+    "usage: lexedit STORE create\n"
+    "       lexedit STORE [COMMAND [ARGUMENTS]]\n"
     "\n"
     "Opens the updatable store STORE (its data file; the index is STORE's name\n"
-    "with the extension IDX), creating it when neither file exists, runs\n"
-    "COMMAND and writes the index. Without a command, reads commands from\n"
-    "standard input, one a line, and writes the index at the end. Another\n"
-    "lexedit working on the same store is waited for.\n"
+    "with the extension IDX), runs COMMAND and writes the index. Without a\n"
+    "command, reads commands from standard input, one a line, and writes the\n"
+    "index at the end. Another lexedit working on the same store is waited for.\n"
     "\n"
     "Commands:\n"
-    "  add KEY TEXT [TAG]       a new entry (TEXT is stored as UTF-16LE)\n"
+    "  create                   makes a new, empty store (only this command does)\n"
+    "  add KEY TEXT [TAG]       a new entry (TEXT is stored as UTF-16LE; TAG is a\n"
+    "                           number from 0 to 4294967295, decimal or 0x hex)\n"
     "  replace KEY TEXT [TAG]   new text for the entry of KEY\n"
     "  delete KEY               removes the entry of KEY\n"
     "  user-data TEXT           the store's user data\n"
     "  list                     every entry: index, key, tag, text\n"
-    "  flush                    writes the index now\n";
+    "  flush                    writes the index now\n"
+    "\n"
+    "On standard input, fields are separated by tabs when a line holds one (so\n"
+    "keys and texts may hold spaces), else by spaces. A field may be quoted:\n"
+    "\"red apple\", \"\" (empty); inside quotes \\\" is a quote and \\\\ a backslash.\n";
 
 const char* Describe(LexResult result) {
     switch (result) {
@@ -59,6 +68,17 @@ std::vector<uint8_t> Utf16Bytes(const std::string& text) {
     return bytes;
 }
 
+// A whole unsigned 32-bit number, decimal or 0x hexadecimal.
+bool ParseTag(const std::string& text, uint32_t* tag) {
+    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;  // no sign, no blank
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value > UINT32_MAX) return false;
+    *tag = static_cast<uint32_t>(value);
+    return true;
+}
+
 class Editor {
 public:
     explicit Editor(CSearchEngineUpdate& store) : m_store(store) {}
@@ -67,7 +87,12 @@ public:
         if (words.empty()) return true;
         const std::string& command = words[0];
         if ((command == "add" || command == "replace") && (words.size() == 3 || words.size() == 4)) {
-            const uint32_t tag = words.size() == 4 ? static_cast<uint32_t>(std::strtoul(words[3].c_str(), nullptr, 0)) : 0;
+            uint32_t tag = 0;
+            if (words.size() == 4 && !ParseTag(words[3], &tag)) {
+                std::fprintf(stderr, "lexedit: %s: the tag must be a number from 0 to 4294967295: %s\n",
+                             words[1].c_str(), words[3].c_str());
+                return false;
+            }
             return command == "add" ? Add(words[1], words[2], tag) : Replace(words[1], words[2], tag);
         }
         if (command == "delete" && words.size() == 2) return Delete(words[1]);
@@ -98,6 +123,12 @@ private:
     }
 
     bool Add(const std::string& key, const std::string& text, uint32_t tag) {
+        // The store marks deleted records with an empty key: such an entry
+        // would be gone at once.
+        if (key.empty()) {
+            std::fprintf(stderr, "lexedit: add: a key cannot be empty\n");
+            return false;
+        }
         const std::vector<uint8_t> data = Utf16Bytes(text);
         uint32_t index = 0;
         return Report(m_store.AddEntry(Utf8ToUtf16(key).c_str(), &index, data.data(),
@@ -138,38 +169,59 @@ private:
     CSearchEngineUpdate& m_store;
 };
 
-std::vector<std::string> SplitFields(const std::string& line) {
-    // Tabs separate fields, so keys and texts may hold spaces.
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    if (fields.size() == 1) {  // a command line without tabs: words
-        fields.clear();
-        size_t at = 0;
-        while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
-            const size_t end = line.find(' ', at);
-            fields.push_back(line.substr(at, end - at));
-            at = end;
+// Runs the commands of standard input, a line each; a line that cannot be
+// read is reported with its number and skipped.
+bool RunBatch(Editor& editor) {
+    bool ok = true;
+    unsigned lineNumber = 0;
+    auto runLine = [&](std::string& line) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::string error;
+        if (!lexstore::tools::SplitFields(line, &fields, &error)) {
+            std::fprintf(stderr, "lexedit: line %u: %s\n", lineNumber, error.c_str());
+            ok = false;
+        } else {
+            ok = editor.Run(fields) && ok;
         }
+        line.clear();
+    };
+    char chunk[4096];
+    std::string line;
+    while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
+        line += chunk;
+        if (line.back() != '\n') continue;
+        line.pop_back();
+        runLine(line);
     }
-    return fields;
+    if (!line.empty()) runLine(line);
+    return ok;
+}
+
+// Makes a new, empty store: only when neither of its files is there.
+int Create(const std::u16string& path, const std::string& name) {
+    if (lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
+        std::fprintf(stderr, "lexedit: %s: exists already\n", name.c_str());
+        return 1;
+    }
+    CSearchEngineUpdate store;
+    if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != LEX_OK) {
+        std::fprintf(stderr, "lexedit: %s: cannot create: %s\n", name.c_str(), Describe(result));
+        return 1;
+    }
+    if (const LexResult result = store.Flush(); result != LEX_OK) {
+        std::fprintf(stderr, "lexedit: %s: %s\n", name.c_str(), Describe(result));
+        return 1;
+    }
+    return 0;
 }
 
 // One lexedit at a time works on a store: a second one waits until the
 // first has written its index, then edits what the first left, so that
-// neither batch is lost. The session lock lies on the data file, which must
-// exist first: a new store is created before the lock is taken.
+// neither batch is lost. The session lock lies on the data file.
 bool StartSession(const std::u16string& path, const std::string& name, lexstore::platform::File* session) {
     using namespace lexstore::platform;
-    if (!QueryPathAttributes(path.c_str()).exists) {
-        CSearchEngineUpdate creator;
-        creator.Open(path.c_str(), 0xC0000000);  // a failure shows at the real open below
-    }
     if (!session->Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting)) {
         return true;  // no data file to lock: the open below reports why
     }
@@ -184,6 +236,13 @@ int Run(const std::vector<std::string>& args) {
         return args.empty() ? 2 : 0;
     }
     const std::u16string path = Utf8ToUtf16(args[0]);
+    if (args.size() == 2 && args[1] == "create") return Create(path, args[0]);
+    // A mistyped name must not become a new store.
+    if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
+        std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),
+                     args[0].c_str());
+        return 1;
+    }
     lexstore::platform::File session;
     if (!StartSession(path, args[0], &session)) {
         std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
@@ -195,25 +254,11 @@ int Run(const std::vector<std::string>& args) {
         return 1;
     }
     Editor editor(store);
-    bool ok = true;
-    if (args.size() > 1) {
-        ok = editor.Run(std::vector<std::string>(args.begin() + 1, args.end()));
-    } else {
-        char chunk[4096];
-        std::string line;
-        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
-            line += chunk;
-            if (line.back() != '\n') continue;
-            line.pop_back();
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            ok = editor.Run(SplitFields(line)) && ok;
-            line.clear();
-        }
-        if (!line.empty()) ok = editor.Run(SplitFields(line)) && ok;
-    }
+    const bool ok = args.size() > 1 ? editor.Run(std::vector<std::string>(args.begin() + 1, args.end()))
+                                    : RunBatch(editor);
     if (const LexResult result = store.Flush(); result != LEX_OK) {
         std::fprintf(stderr, "lexedit: flush: %s\n", Describe(result));
-        ok = false;
+        return 1;
     }
     return ok ? 0 : 1;
 }

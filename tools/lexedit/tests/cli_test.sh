@@ -14,6 +14,7 @@ check() {  # check NAME EXPECTED ACTUAL
   fi
 }
 
+"$lexedit" "$store" create
 "$lexedit" "$store" add apple "a fruit" 7
 printf 'add\tbanana\ta long fruit\nadd\tcherry\tsmall\ndelete cherry\nuser-data settings\n' | "$lexedit" "$store"
 "$lexedit" "$store" replace apple "a red fruit" 8
@@ -24,12 +25,41 @@ check find "$(printf '0\texact\tapple')" "$("$lexquery" "$store" find apple)"
 check find-case "$(printf '1\tignoring-case\tbanana')" "$("$lexquery" "$store" find BANANA)"
 check deleted 1 "$("$lexedit" "$store" delete cherry >/dev/null 2>&1; echo $?)"
 
+# Refusals, a row each: name, expected message (a part of it), command.
+# None of them may change the store.
+before=$("$lexedit" "$store" list)
+while IFS='|' read -r name message command; do
+  stderr=$(eval "$command" 2>&1 >/dev/null)
+  status=$?
+  check "$name-status" 1 "$status"
+  check "$name-message" yes "$(case "$stderr" in *"$message"*) echo yes ;; *) echo "no: $stderr" ;; esac)"
+done <<'ROWS'
+missing-store|no such store|"$lexedit" "$dir/mistyped.dat" add pear "a fruit"
+create-existing|exists already|"$lexedit" "$store" create
+empty-key|a key cannot be empty|"$lexedit" "$store" add "" text
+tag-not-a-number|the tag must be a number|"$lexedit" "$store" add pear text seven
+tag-negative|the tag must be a number|"$lexedit" "$store" add pear text -1
+tag-too-large|the tag must be a number|"$lexedit" "$store" add pear text 4294967296
+open-quote|line 1: a quote is not closed|printf 'add "pear text\n' | "$lexedit" "$store"
+text-after-quote|line 1: text after a closing quote|printf 'add "pe"ar text\n' | "$lexedit" "$store"
+ROWS
+check refusals-change-nothing "$before" "$("$lexedit" "$store" list)"
+check mistyped-not-created no "$([ -e "$dir/mistyped.dat" ] && echo yes || echo no)"
+
+# Quoted fields in batch input; tags in hexadecimal and at their limit.
+printf 'add "red apple" "a big fruit" 0x10\nadd "" x\nadd\t"tab key"\t"a \\"quoted\\" text"\t4294967295\n' |
+  "$lexedit" "$store" 2>/dev/null
+check quoted-batch-status 1 "$?"  # the empty key is refused, the rest goes in
+check quoted-batch "$(printf '2\tred apple\t16\ta big fruit\n3\ttab key\t4294967295\ta "quoted" text')" \
+  "$("$lexedit" "$store" list | grep -E 'red apple|tab key')"
+
 # Two batches at once on one store: the second waits for the first, and
 # both end up in the store.
 batch() {  # batch PREFIX
   for i in $(seq 1 2000); do printf 'add\t%s%04d\ttext %s\n' "$1" "$i" "$i"; done
 }
 both=$dir/both.dat
+"$lexedit" "$both" create
 "$lexedit" "$both" add seed seed
 batch one > "$dir/one.txt"
 batch two > "$dir/two.txt"

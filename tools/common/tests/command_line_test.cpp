@@ -1,0 +1,49 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lexstore::tools {
+namespace {
+
+TEST(SplitFields, TabsOrSpacesAndQuotes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"add apple  fruit ", {"add", "apple", "fruit"}},
+        {"add\tred apple\ta fruit", {"add", "red apple", "a fruit"}},  // tabs: spaces belong to the fields
+        {"add\t\tx\t", {"add", "", "x", ""}},                           // every tab ends a field
+        {"wildcard \"hacker *\"", {"wildcard", "hacker *"}},
+        {"add \"\" text", {"add", "", "text"}},
+        {"add \"say \\\"hi\\\"\" \"a\\\\b\"", {"add", "say \"hi\"", "a\\b"}},
+        {"add\t\"x y\"\tz", {"add", "x y", "z"}},
+        {"add a\"b", {"add", "a\"b"}},                                  // a quote inside a word is text
+        {"add \\n", {"add", "\\n"}},                                    // outside quotes a backslash is text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> fields {"stale"};
+        std::string error;
+        EXPECT_TRUE(SplitFields(c.line, &fields, &error)) << error;
+        EXPECT_EQ(fields, c.fields);
+    }
+}
+
+TEST(SplitFields, RefusesBrokenQuotes) {
+    for (const char* line : {"add \"open", "add \"a\"b", "add\t\"a\"b\tc", "\"\\\""}) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> fields;
+        std::string error;
+        EXPECT_FALSE(SplitFields(line, &fields, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace lexstore::tools
