@@ -60,6 +60,7 @@ printf '\x00' | cat - "$work/words.tsv" > corpus/source_readers_fuzzer/tsv
 printf '\x01' | cat - "$work/ranges.txt" > corpus/source_readers_fuzzer/ranges
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz
+printf '\x03add "red apple"\t"x \\" y"\n' > corpus/source_readers_fuzzer/batch-line
 
 # Package archives: one entry, and two with every text option, one of them
 # larger than a copy block.

@@ -1,7 +1,8 @@
-// Fuzz target: the source readers of lexbuild. The first byte chooses the
-// reader; the rest is its file (for a dictd database: a 16-bit length, that
-// many bytes of .index file, the rest the .dict file, gzip-compressed when
-// it starts like gzip).
+// Fuzz target: the source readers of lexbuild and the tools' reader of
+// batch lines. The first byte chooses the reader; the rest is its file (for
+// a dictd database: a 16-bit length, that many bytes of .index file, the
+// rest the .dict file, gzip-compressed when it starts like gzip) or line.
+#include "command_line.h"
 #include "fuzz_files.h"
 #include "source_readers.h"
 
@@ -13,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lexstore;
     if (size == 0) return 0;
-    const uint8_t choice = data[0] % 3;
+    const uint8_t choice = data[0] % 4;
     ++data;
     --size;
     std::string error;
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteScratch(path, data, size);
         std::vector<lexbuild::IpRange> ranges;
         lexbuild::ReadIpRanges(path, &ranges, &error);
+    } else if (choice == 3) {
+        std::vector<std::string> fields;
+        tools::SplitFields(std::string(reinterpret_cast<const char*>(data), size), &fields, &error);
     } else {
         static const std::string indexPath = fuzz::ScratchPath("words.index");
         static const std::string plainPath = fuzz::ScratchPath("words.dict");
