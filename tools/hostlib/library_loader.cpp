@@ -7,10 +7,16 @@
 #include <unistd.h>
 #endif
 
+#include "utf.h"
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace lexstore::host {
 namespace {
+
+using tools::PathFromUtf8;
+using tools::Utf16ToUtf8;
 
 std::filesystem::path ExecutableFolder() {
 #ifdef _WIN32
@@ -32,8 +38,17 @@ const char* LexstoreLibraryName() {
 #endif
 }
 
-LibraryLoader::LibraryLoader(const std::string& fileName) {
-    const std::filesystem::path path = ExecutableFolder() / fileName;
+std::string LexstoreLibraryLocation() {
+    if (const char* chosen = std::getenv("LEXSTORE_LIBRARY"); chosen != nullptr && *chosen != '\0') return chosen;
+    const std::filesystem::path beside = ExecutableFolder() / LexstoreLibraryName();
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(beside, ignored)) return Utf16ToUtf8(beside.u16string());
+    return LexstoreLibraryName();
+}
+
+LibraryLoader::LibraryLoader(const std::string& name, LibrarySearch search) {
+    const std::filesystem::path given = PathFromUtf8(name);
+    const std::filesystem::path path = search == LibrarySearch::BesideExecutable ? ExecutableFolder() / given : given;
 #ifdef _WIN32
     m_handle = reinterpret_cast<void*>(LoadLibraryW(path.wstring().c_str()));
     if (m_handle == nullptr) m_error = "LoadLibraryW failed: " + std::to_string(GetLastError());

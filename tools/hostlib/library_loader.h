@@ -6,10 +6,15 @@
 
 namespace lexstore::host {
 
+enum class LibrarySearch {
+    BesideExecutable,  // the file of that name in the running executable's folder
+    AsGiven,           // a path as it is; a bare name through the system's search
+};
+
 class LibraryLoader {
 public:
-    // Loads the named library from the folder of the running executable.
-    explicit LibraryLoader(const std::string& fileName);
+    // Loads the named library (a UTF-8 path or file name).
+    explicit LibraryLoader(const std::string& name, LibrarySearch search = LibrarySearch::BesideExecutable);
     ~LibraryLoader();
     LibraryLoader(const LibraryLoader&) = delete;
     LibraryLoader& operator=(const LibraryLoader&) = delete;
@@ -30,5 +35,12 @@ private:
 
 // The library's file name on this system.
 const char* LexstoreLibraryName();
+
+// Where a tool loads the library from: the file that the environment
+// variable LEXSTORE_LIBRARY names; else the library beside the executable,
+// when it is there; else its bare name, for the system's own search
+// (LD_LIBRARY_PATH and the linker's folders; on Windows, PATH among others).
+// Load it with LibrarySearch::AsGiven.
+std::string LexstoreLibraryLocation();
 
 }  // namespace lexstore::host

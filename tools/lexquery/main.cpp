@@ -16,7 +16,6 @@
 namespace lexquery {
 namespace {
 
-using lexstore::host::LexstoreLibraryName;
 using lexstore::host::LibraryLoader;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
@@ -38,7 +37,10 @@ const char kUsage[] =
     "  similar WORD [START [-1|1] [N]]\n"
     "                                keys equal to WORD up to case, or one edit away\n"
     "\n"
-    "--json prints one JSON object a line instead of text.\n";
+    "--json prints one JSON object a line instead of text.\n"
+    "\n"
+    "The library is the file LEXSTORE_LIBRARY names, else the one beside\n"
+    "lexquery, else the one the system finds (LD_LIBRARY_PATH, PATH).\n";
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
@@ -289,12 +291,14 @@ int Run(std::vector<std::string> args) {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
-    LibraryLoader library(LexstoreLibraryName());
+    const std::string location = lexstore::host::LexstoreLibraryLocation();
+    LibraryLoader library(location, lexstore::host::LibrarySearch::AsGiven);
     auto initialize = library.Get<LexStoreInitializeFn>("Initialize");
     auto uninitialize = library.Get<LexStoreUninitializeFn>("Uninitialize");
     auto getService = library.Get<LexStoreGetServiceFn>("GetService");
     if (!library.Loaded() || initialize == nullptr || uninitialize == nullptr || getService == nullptr) {
-        std::fprintf(stderr, "lexquery: cannot load %s: %s\n", LexstoreLibraryName(), library.Error().c_str());
+        std::fprintf(stderr, "lexquery: cannot load %s: %s\n", location.c_str(),
+                     library.Loaded() ? "the library lacks a module function" : library.Error().c_str());
         return 1;
     }
     initialize();
