@@ -290,11 +290,13 @@ TEST(UpdateEdit, FindMatchesAPlainScan) {
 
 // A key of nothing but an ignorable character compares equal to the empty
 // key of a deleted record, so deleted records need not sort in front; the
-// flush must leave every one of them out all the same.
+// flush must leave every one of them out all the same. The soft hyphen is
+// ignored by every platform collation; U+0001 by some only.
 TEST(UpdateFlush, DeletedRecordsGoEvenWhereLiveKeysTieWithTheEmptyKey) {
     TempDir dir;
     const std::u16string path = dir.PathOf("s.dat");
-    const std::vector<std::u16string> kept = {u"\u0001", u"\u0001\u0001", u"a\u0001", u"b"};
+    const std::vector<std::u16string> kept = {u"\u00AD", u"\u00AD\u00AD", u"a\u00AD", u"\u0001", u"\u0001\u0001",
+                                              u"b"};
     {
         Store store(path);
         for (const std::u16string& key : kept) store.Add(key, "kept");
