@@ -32,9 +32,10 @@ const char kUsage[] =
     "Compiles INPUT into a read-only dictionary file.\n"
     "\n"
     "Input formats (--format, chosen by the file name when omitted):\n"
-    "  tsv    UTF-8 lines KEY<TAB>TAG<TAB>CONTENT; CONTENT may use \\n, \\t, \\\\\n"
-    "  dictd  a dictd database: INPUT is the .index file; the text is the .dict.dz\n"
-    "         or .dict file beside it, or the file named by --dict\n"
+    "  tsv    UTF-8 lines KEY<TAB>CONTENT or KEY<TAB>TAG<TAB>CONTENT\n"
+    "  dictd  a dictd database: INPUT is the .index file (3 or 4 columns); the\n"
+    "         text is the .dict.dz or .dict file beside it, or the file named\n"
+    "         by --dict\n"
     "  ip     UTF-8 lines A.B.C.D<TAB>TEXT: an IP-address dictionary of ranges\n"
     "\n"
     "Options:\n"
@@ -54,7 +55,15 @@ const char kUsage[] =
     "  --collation-mode N       collation mode field (default 0)\n"
     "  -h, --help               show this text\n"
     "\n"
-    "Numbers may be decimal or 0x-prefixed hexadecimal.\n";
+    "Numbers may be decimal or 0x-prefixed hexadecimal.\n"
+    "\n"
+    "TSV input: the TAG is a number from 0 to 4294967295 (decimal or 0x hex)\n"
+    "that the dictionary keeps with the entry for its host (0 when there are\n"
+    "two fields). CONTENT is stored as UTF-16LE; in it \\n is a line break,\n"
+    "\\t a tab and \\\\ a backslash, and no other backslash may appear.\n"
+    "\n"
+    "Lookups that ignore case fold the letters A-Z only: \"Apple\" finds\n"
+    "\"apple\", \"ÉCOLE\" does not find \"école\".\n";
 
 struct CommandLine {
     std::string input, output, format, dict, userData;

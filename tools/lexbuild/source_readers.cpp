@@ -253,13 +253,13 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, s
         const auto fail = [&](std::string_view why) {
             return Fail(error, AtLine(path, lineNumber, why));
         };
+        // KEY<TAB>CONTENT (tag 0) or KEY<TAB>TAG<TAB>CONTENT.
         const size_t firstTab = line.find('\t');
-        const size_t secondTab =
-            firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
-        if (secondTab == std::string_view::npos) {
-            return fail("fewer than 3 fields (key<TAB>tag<TAB>content expected)");
+        if (firstTab == std::string_view::npos) {
+            return fail("no tab (key<TAB>content or key<TAB>tag<TAB>content expected)");
         }
-        if (line.find('\t', secondTab + 1) != std::string_view::npos) {
+        const size_t secondTab = line.find('\t', firstTab + 1);
+        if (secondTab != std::string_view::npos && line.find('\t', secondTab + 1) != std::string_view::npos) {
             return fail("more than 3 fields (write \\t for a tab in the content)");
         }
 
@@ -268,11 +268,15 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, s
         if (!IsValidUtf8(key)) return fail("invalid UTF-8 in the key");
         entry.key = Utf8ToUtf16(key);
 
-        if (!ParseTag(line.substr(firstTab + 1, secondTab - firstTab - 1), &entry.tag, &what)) {
-            return fail(what);
+        size_t contentStart = firstTab + 1;
+        if (secondTab != std::string_view::npos) {
+            if (!ParseTag(line.substr(firstTab + 1, secondTab - firstTab - 1), &entry.tag, &what)) {
+                return fail(what + "; of three fields the middle one is the tag (write \\t for a tab in the content)");
+            }
+            contentStart = secondTab + 1;
         }
 
-        if (!Unescape(line.substr(secondTab + 1), &content, &what)) return fail(what);
+        if (!Unescape(line.substr(contentStart), &content, &what)) return fail(what);
         if (!IsValidUtf8(content)) return fail("invalid UTF-8 in the content");
         entry.content = Utf16LeBytes(Utf8ToUtf16(content));
 
@@ -306,15 +310,20 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
         const auto fail = [&](std::string_view why) {
             return Fail(error, AtLine(indexPath, lineNumber, why));
         };
+        // A fourth field, the headword as first written, is what some
+        // index writers add when they fold the first; it is read past.
         const size_t firstTab = line.find('\t');
         const size_t secondTab =
             firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
+        const size_t thirdTab =
+            secondTab == std::string_view::npos ? secondTab : line.find('\t', secondTab + 1);
         if (secondTab == std::string_view::npos ||
-            line.find('\t', secondTab + 1) != std::string_view::npos) {
-            return fail("headword<TAB>offset<TAB>length expected");
+            (thirdTab != std::string_view::npos && line.find('\t', thirdTab + 1) != std::string_view::npos)) {
+            return fail("headword<TAB>offset<TAB>length[<TAB>original headword] expected");
         }
         const std::string_view offsetText = line.substr(firstTab + 1, secondTab - firstTab - 1);
-        const std::string_view lengthText = line.substr(secondTab + 1);
+        const std::string_view lengthText =
+            line.substr(secondTab + 1, thirdTab == std::string_view::npos ? thirdTab : thirdTab - secondTab - 1);
         uint64_t offset = 0;
         uint64_t length = 0;
         if (!DecodeDictdNumber(offsetText, &offset)) {

@@ -172,15 +172,30 @@ TEST(TsvSource, UnescapesContent) {
     }
 }
 
+TEST(TsvSource, TwoFieldsAreKeyAndContentWithTagZero) {
+    TempDir dir;
+    const std::string path = Write(dir, "two.tsv", "apple\ta fruit\nbanana\t7\tlong\nfig\t\ncherry\t12\n");
+    std::vector<SourceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error;
+    const std::vector<EntryTuple> expected = {
+        {u"apple", 0, Le(u"a fruit")},
+        {u"banana", 7, Le(u"long")},
+        {u"fig", 0, Le(u"")},
+        {u"cherry", 0, Le(u"12")},  // two fields: a number is content, not a tag
+    };
+    EXPECT_EQ(AsTuples(entries), expected);
+}
+
 TEST(TsvSource, RejectsBadLinesNamingTheLine) {
     struct Case {
         std::string line;
         std::string mentions;
     };
     const Case cases[] = {
-        {"no tabs at all", "fewer than 3 fields"},
-        {"k\t1", "fewer than 3 fields"},
+        {"no tabs at all", "no tab"},
         {"k\t1\tx\ty", "more than 3 fields"},
+        {"k\ta fruit\tx", "the middle one is the tag"},  // a content tab written as a tab
         {"k\t\tx", "bad tag"},
         {"k\t12a\tx", "bad tag"},
         {"k\t-1\tx", "bad tag"},
@@ -330,6 +345,20 @@ TEST(DictdSource, ReadsPlainAndGzipCompressedText) {
     }
 }
 
+TEST(DictdSource, AFourthColumnIsReadPast) {
+    TempDir dir;
+    const std::string dictPath = Write(dir, "db.dict", "hello\nworld\n");
+    const std::string indexPath = Write(dir, "db.index", "hello\tA\tG\tHello\nworld\tG\tG\n");
+    std::vector<SourceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+    const std::vector<EntryTuple> expected = {
+        {u"hello", 0, Le(u"hello\n")},
+        {u"world", 0, Le(u"world\n")},
+    };
+    EXPECT_EQ(AsTuples(entries), expected);
+}
+
 TEST(DictdSource, RejectsBadIndexLinesNamingTheLine) {
     struct Case {
         std::string index;
@@ -338,7 +367,8 @@ TEST(DictdSource, RejectsBadIndexLinesNamingTheLine) {
     };
     const Case cases[] = {
         {"w\tA\n", 1, "headword<TAB>offset<TAB>length"},
-        {"ok\tA\tB\nw\tA\tB\tC\n", 2, "headword<TAB>offset<TAB>length"},
+        {"ok\tA\tB\nw\tA\tB\tW\tC\n", 2, "headword<TAB>offset<TAB>length"},
+        {"w\tA\tB-\tW\n", 1, "bad length"},  // the fourth field does not end the length early
         {"w\tA=\tB\n", 1, "bad offset"},
         {"w\t\tB\n", 1, "bad offset"},
         {"w\t///////////\tB\n", 1, "bad offset"},  // 66 bits
