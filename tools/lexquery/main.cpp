@@ -5,12 +5,18 @@
 #include "command_line.h"
 #include "utf.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 
 namespace lexquery {
@@ -18,13 +24,27 @@ namespace {
 
 using lexstore::host::LibraryLoader;
 using lexstore::tools::Utf16ToUtf8;
+using lexstore::tools::SplitFields;
 using lexstore::tools::Utf8ToUtf16;
 
+bool StdinIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(fileno(stdin)) != 0;
+#endif
+}
+
 const char kUsage[] =
-    "usage: lexquery [--json] FILE [COMMAND [ARGUMENTS]]\n"
+    "usage: lexquery [OPTIONS] FILE WORD...\n"
+    "       lexquery [OPTIONS] FILE COMMAND [ARGUMENTS]\n"
+    "       lexquery [OPTIONS] FILE\n"
     "\n"
-    "Loads lexstore, opens FILE read-only through a store object and answers\n"
-    "COMMAND; without one, reads commands from standard input, one a line.\n"
+    "Loads lexstore and opens FILE read-only through a store object. With\n"
+    "words that are not a command, prints the entry of those words; when\n"
+    "there is none, says so, suggests similar words and exits with 1. With a\n"
+    "command, answers it. With neither, reads commands from standard input,\n"
+    "one a line (with a prompt on a terminal; help lists them, quit ends).\n"
     "\n"
     "Commands:\n"
     "  info                          what the store reports about the file\n"
@@ -36,15 +56,26 @@ const char kUsage[] =
     "                                up to N (10) keys matching PATTERN (* and ?)\n"
     "  similar WORD [START [-1|1] [N]]\n"
     "                                keys equal to WORD up to case, or one edit away\n"
+    "On standard input, an argument with spaces is quoted: wildcard \"hacker *\".\n"
     "\n"
-    "--json prints one JSON object a line instead of text.\n"
+    "Options (anywhere on the line; -- ends them):\n"
+    "  --json      one JSON object a line instead of text, errors included\n"
+    "  --version   the version of lexquery\n"
+    "  -h, --help  this text\n"
     "\n"
     "The library is the file LEXSTORE_LIBRARY names, else the one beside\n"
     "lexquery, else the one the system finds (LD_LIBRARY_PATH, PATH).\n";
 
+const char kCommandsHelp[] =
+    "info | find WORD | key INDEX | entry INDEX | neighbours INDEX [-1|1] [N]\n"
+    "wildcard PATTERN [START [-1|1] [N]] | similar WORD [START [-1|1] [N]]\n"
+    "WORD... alone prints its entry; quote arguments with spaces; quit ends\n";
+
+// A JSON string of UTF-8 text; bytes that are not UTF-8 become U+FFFD, so
+// the output stays valid JSON whatever the input held.
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : Utf16ToUtf8(Utf8ToUtf16(text))) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -80,17 +111,15 @@ class Session {
 public:
     Session(ILexStore& store, bool json) : m_store(store), m_json(json) {}
 
-    // Runs one command; false when it failed.
+    // Runs one command, or looks up words that are not one; false when it
+    // failed or found nothing.
     bool Run(const std::vector<std::string>& words) {
         if (words.empty()) return true;
         const std::string& command = words[0];
+        if (!IsCommand(command)) return Lookup(JoinWords(words.begin(), words.end()));
         uint32_t index = 0;
         if (command == "info" && words.size() == 1) return Info();
-        if (command == "find" && words.size() >= 2) {
-            std::string word = words[1];
-            for (size_t i = 2; i < words.size(); ++i) word += " " + words[i];
-            return Find(word);
-        }
+        if (command == "find" && words.size() >= 2) return Find(JoinWords(words.begin() + 1, words.end()));
         if (command == "key" && words.size() == 2 && ParseIndex(words[1], &index)) return Key(index);
         if (command == "entry" && words.size() == 2 && ParseIndex(words[1], &index)) return Entry(index);
         if (command == "neighbours" && words.size() >= 2 && words.size() <= 4 && ParseIndex(words[1], &index)) {
@@ -108,7 +137,66 @@ public:
         return Fail("unknown command or bad arguments: " + command + " (lexquery --help lists them)");
     }
 
+    static bool IsCommand(const std::string& word) {
+        for (const char* command : {"info", "find", "key", "entry", "neighbours", "wildcard", "similar"}) {
+            if (word == command) return true;
+        }
+        return false;
+    }
+
 private:
+    static std::string JoinWords(std::vector<std::string>::const_iterator first,
+                                 std::vector<std::string>::const_iterator last) {
+        std::string joined;
+        for (auto word = first; word != last; ++word) joined += (joined.empty() ? "" : " ") + *word;
+        return joined;
+    }
+
+    // Finds the entry of word: exact, or differing in case only (which it
+    // says). Otherwise a miss, with the keys that FindSimilar offers.
+    bool Lookup(const std::string& word) {
+        std::u16string key = Utf8ToUtf16(word);
+        key.resize(std::max<size_t>(key.size(), 16), u'\0');  // IP dictionaries rewrite the key
+        uint32_t index = 0, match = 0;
+        if (m_store.Find(reinterpret_cast<lex_char*>(key.data()), &index, &match) == 0 &&
+            match != LEXSTORE_MATCH_NEAREST) {
+            if (match == LEXSTORE_MATCH_IGNORING_CASE && !m_json) {
+                std::string found;
+                ReadKey(index, &found);
+                std::fprintf(stderr, "lexquery: \"%s\" found as \"%s\", which differs in case only\n",
+                             word.c_str(), found.c_str());
+            }
+            return Entry(index, MatchName(match));
+        }
+        const std::vector<std::string> suggestions = Suggest(word);
+        if (m_json) {
+            std::string list;
+            for (const std::string& suggestion : suggestions) list += (list.empty() ? "" : ",") + JsonString(suggestion);
+            std::printf("{\"query\":%s,\"found\":false,\"suggestions\":[%s]}\n", JsonString(word).c_str(),
+                        list.c_str());
+        } else {
+            std::string text = "lexquery: no entry for \"" + word + "\"";
+            for (size_t i = 0; i < suggestions.size(); ++i) text += (i == 0 ? "; similar: " : ", ") + suggestions[i];
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        return false;
+    }
+
+    std::vector<std::string> Suggest(const std::string& word) {
+        const std::u16string query = Utf8ToUtf16(word);
+        int32_t count = 10;
+        uint32_t indexes[10] = {};
+        std::vector<std::string> keys;
+        if (m_store.FindSimilar(reinterpret_cast<const lex_char*>(query.c_str()), 0, 1, &count, indexes) != 0) {
+            return keys;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            std::string key;
+            if (ReadKey(indexes[i], &key)) keys.push_back(key);
+        }
+        return keys;
+    }
+
     bool Fail(const std::string& message) {
         if (m_json) {
             std::printf("{\"error\":%s}\n", JsonString(message).c_str());
@@ -180,7 +268,8 @@ private:
         return true;
     }
 
-    bool Entry(uint32_t index) {
+    // match is named in JSON output when the entry was looked up by a word.
+    bool Entry(uint32_t index, const char* match = nullptr) {
         std::string key;
         uint32_t tag = 0, total = 0;
         void* buffer = nullptr;
@@ -196,8 +285,9 @@ private:
         while (!text.empty() && text.back() == u'\0') text.pop_back();
         const std::string utf8 = Utf16ToUtf8(text);
         if (m_json) {
-            std::printf("{\"index\":%u,\"key\":%s,\"tag\":%u,\"text\":%s}\n", index, JsonString(key).c_str(), tag,
-                        JsonString(utf8).c_str());
+            const std::string matched = match != nullptr ? std::string(",\"match\":\"") + match + "\"" : "";
+            std::printf("{\"index\":%u,\"key\":%s,\"tag\":%u,\"text\":%s%s}\n", index, JsonString(key).c_str(), tag,
+                        JsonString(utf8).c_str(), matched.c_str());
         } else {
             std::printf("%s  [entry %u, tag %u]\n%s\n", key.c_str(), index, tag, utf8.c_str());
         }
@@ -241,55 +331,100 @@ private:
     bool m_json;
 };
 
-std::vector<std::string> SplitWords(const std::string& line) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        const size_t start = line.find_first_not_of(" \t\r", at);
-        if (start == std::string::npos) break;
-        const size_t end = line.find_first_of(" \t\r", start);
-        words.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        at = end == std::string::npos ? line.size() : end;
+// Reports an error outside any command: as JSON when JSON was asked for.
+void Complain(bool json, const std::string& message) {
+    if (json) {
+        std::printf("{\"error\":%s}\n", JsonString(message).c_str());
+    } else {
+        std::fprintf(stderr, "lexquery: %s\n", message.c_str());
     }
-    return words;
+}
+
+// Commands from standard input, a line each; on a terminal with a prompt,
+// help and quit.
+bool RunInteractive(Session& session, bool json) {
+    const bool terminal = StdinIsTerminal();
+    bool ok = true;
+    std::string line;
+    char chunk[4096];
+    for (;;) {
+        if (terminal) {
+            std::fputs("lexquery> ", stdout);
+            std::fflush(stdout);
+        }
+        line.clear();
+        bool read = false;
+        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
+            read = true;
+            line += chunk;
+            if (line.back() == '\n') break;
+        }
+        if (!read) break;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        std::vector<std::string> words;
+        std::string error;
+        if (!SplitFields(line, &words, &error)) {
+            Complain(json, error);
+            ok = false;
+            continue;
+        }
+        if (terminal && words.size() == 1 && (words[0] == "quit" || words[0] == "exit")) break;
+        if (terminal && words.size() == 1 && words[0] == "help") {
+            std::fputs(kCommandsHelp, stdout);
+            continue;
+        }
+        if (!session.Run(words)) ok = false;
+        std::fflush(stdout);
+    }
+    if (terminal) std::fputs("\n", stdout);
+    return ok;
 }
 
 int Query(ILexStore& store, const std::string& file, bool json, const std::vector<std::string>& command) {
     const std::u16string path = Utf8ToUtf16(file);
     if (store.Open(reinterpret_cast<const lex_char*>(path.c_str()), LEXSTORE_ACCESS_READ) != 0 || store.IsOpen() == 0) {
-        std::fprintf(stderr, "lexquery: %s is not a dictionary that can be opened\n", file.c_str());
+        Complain(json, file + " is not a dictionary that can be opened");
         return 1;
     }
     Session session(store, json);
-    int status = 0;
-    if (!command.empty()) {
-        status = session.Run(command) ? 0 : 1;
-    } else {
-        std::string line;
-        char chunk[4096];
-        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
-            line += chunk;
-            if (line.empty() || line.back() != '\n') continue;
-            line.pop_back();
-            if (!session.Run(SplitWords(line))) status = 1;
-            std::fflush(stdout);
-            line.clear();
-        }
-        if (!line.empty() && !session.Run(SplitWords(line))) status = 1;
-    }
+    const bool ok = command.empty() ? RunInteractive(session, json) : session.Run(command);
     store.Close();
-    return status;
+    return ok ? 0 : 1;
 }
 
-int Run(std::vector<std::string> args) {
+int Run(const std::vector<std::string>& all) {
     bool json = false;
-    if (!args.empty() && args[0] == "--json") {
-        json = true;
-        args.erase(args.begin());
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    std::vector<std::string> args;
+    for (const std::string& arg : all) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
+            args.push_back(arg);  // also negative numbers such as a direction of -1
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else {
+            Complain(json, "unknown option " + arg + " (lexquery --help lists them)");
+            return 2;
+        }
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf(json ? "{\"version\":\"%s\"}\n" : "lexquery %s\n", LEXSTORE_VERSION);
+        return 0;
+    }
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     const std::string location = lexstore::host::LexstoreLibraryLocation();
     LibraryLoader library(location, lexstore::host::LibrarySearch::AsGiven);
@@ -297,8 +432,8 @@ int Run(std::vector<std::string> args) {
     auto uninitialize = library.Get<LexStoreUninitializeFn>("Uninitialize");
     auto getService = library.Get<LexStoreGetServiceFn>("GetService");
     if (!library.Loaded() || initialize == nullptr || uninitialize == nullptr || getService == nullptr) {
-        std::fprintf(stderr, "lexquery: cannot load %s: %s\n", location.c_str(),
-                     library.Loaded() ? "the library lacks a module function" : library.Error().c_str());
+        Complain(json, "cannot load " + location + ": " +
+                           (library.Loaded() ? std::string("the library lacks a module function") : library.Error()));
         return 1;
     }
     initialize();
