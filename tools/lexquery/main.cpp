@@ -99,6 +99,9 @@ const char* MatchName(uint32_t match) {
     }
 }
 
+// What GetVersion reports for an IP-address dictionary.
+constexpr uint32_t kIpDictionaryVersion = 0x00000101;
+
 bool ParseIndex(const std::string& text, uint32_t* value) {
     char* end = nullptr;
     const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
@@ -109,7 +112,10 @@ bool ParseIndex(const std::string& text, uint32_t* value) {
 
 class Session {
 public:
-    Session(ILexStore& store, bool json) : m_store(store), m_json(json) {}
+    Session(ILexStore& store, bool json) : m_store(store), m_json(json) {
+        uint32_t version = 0;
+        m_ipAddresses = m_store.GetVersion(&version) == 0 && version == kIpDictionaryVersion;
+    }
 
     // Runs one command, or looks up words that are not one; false when it
     // failed or found nothing.
@@ -206,11 +212,35 @@ private:
         return false;
     }
 
+    // The key as users write it: on an IP-address dictionary the range's
+    // first address, dotted (the file keeps it as a decimal number).
     bool ReadKey(uint32_t index, std::string* key) {
         lex_char* buffer = nullptr;
         if (m_store.GetKey(index, &buffer) != 0 || buffer == nullptr) return false;
         *key = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(buffer)));
         m_store.FreeBuffer(buffer);
+        if (m_ipAddresses) *key = DottedAddress(*key);
+        return true;
+    }
+
+    static std::string DottedAddress(const std::string& decimal) {
+        uint32_t address = 0;
+        if (!ParseIndex(decimal, &address)) return decimal;
+        return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+               std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+    }
+
+    // An entry's text (UTF-16LE in the file) and tag.
+    bool ReadText(uint32_t index, std::string* text, uint32_t* tag) {
+        uint32_t total = 0;
+        void* buffer = nullptr;
+        if (m_store.GetEntry(index, tag, &total, 0, 0, &buffer) != 0 || buffer == nullptr) return false;
+        std::u16string units;
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        for (uint32_t i = 0; i + 1 < total; i += 2) units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        m_store.FreeBuffer(buffer);
+        while (!units.empty() && units.back() == u'\0') units.pop_back();
+        *text = Utf16ToUtf8(units);
         return true;
     }
 
@@ -248,6 +278,7 @@ private:
         }
         std::string found;
         ReadKey(index, &found);
+        if (m_ipAddresses) return ShowRange(word, index, found);
         if (m_json) {
             std::printf("{\"query\":%s,\"index\":%u,\"match\":\"%s\",\"key\":%s}\n", JsonString(word).c_str(), index,
                         MatchName(match), JsonString(found).c_str());
@@ -269,21 +300,26 @@ private:
     }
 
     // match is named in JSON output when the entry was looked up by a word.
+    // The range an address lies in: where it starts and its entry's text
+    // (with the address looked up written into it).
+    bool ShowRange(const std::string& query, uint32_t index, const std::string& start) {
+        std::string text;
+        uint32_t tag = 0;
+        if (!ReadText(index, &text, &tag)) return Fail("no entry " + std::to_string(index));
+        if (m_json) {
+            std::printf("{\"query\":%s,\"index\":%u,\"start\":%s,\"text\":%s}\n", JsonString(query).c_str(), index,
+                        JsonString(start).c_str(), JsonString(text).c_str());
+        } else {
+            std::printf("%u\t%s\t%s\n", index, start.c_str(), text.c_str());
+        }
+        return true;
+    }
+
     bool Entry(uint32_t index, const char* match = nullptr) {
         std::string key;
-        uint32_t tag = 0, total = 0;
-        void* buffer = nullptr;
-        if (!ReadKey(index, &key) || m_store.GetEntry(index, &tag, &total, 0, 0, &buffer) != 0 ||
-            buffer == nullptr) {
-            return Fail("no entry " + std::to_string(index));
-        }
-        // Entry texts are UTF-16LE.
-        std::u16string text;
-        const auto* bytes = static_cast<const unsigned char*>(buffer);
-        for (uint32_t i = 0; i + 1 < total; i += 2) text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        m_store.FreeBuffer(buffer);
-        while (!text.empty() && text.back() == u'\0') text.pop_back();
-        const std::string utf8 = Utf16ToUtf8(text);
+        std::string utf8;
+        uint32_t tag = 0;
+        if (!ReadKey(index, &key) || !ReadText(index, &utf8, &tag)) return Fail("no entry " + std::to_string(index));
         if (m_json) {
             const std::string matched = match != nullptr ? std::string(",\"match\":\"") + match + "\"" : "";
             std::printf("{\"index\":%u,\"key\":%s,\"tag\":%u,\"text\":%s%s}\n", index, JsonString(key).c_str(), tag,
@@ -329,6 +365,7 @@ private:
 
     ILexStore& m_store;
     bool m_json;
+    bool m_ipAddresses = false;
 };
 
 // Reports an error outside any command: as JSON when JSON was asked for.

@@ -46,6 +46,8 @@ check error-names-the-file yes "$(env LEXSTORE_LIBRARY="$dir/none.so" "$lexquery
 # and the command after "lexquery" (words.dic is the dictionary below).
 printf 'apple\t1\ta fruit\nApple\t2\ta company\nbanana\t0\tlong fruit\nhacker news\t0\ta site\n' > "$dir/w.tsv"
 "$lexbuild" "$dir/w.tsv" -o "$dir/w.dic" > /dev/null
+printf '0.0.0.0\tnowhere\n10.0.0.0\tprivate net\n192.168.0.0\tlan\n' > "$dir/r.txt"
+"$lexbuild" "$dir/r.txt" --format ip -o "$dir/r.dic" > /dev/null
 cd "$dir"
 while IFS='|' read -r name status expected_out expected_err command; do
   actual_out=$(eval "\"$lexquery\" $command" 2>"$dir/stderr")
@@ -68,6 +70,9 @@ unknown-option|2||unknown option --jsn|--jsn w.dic apple
 version|0|lexquery 1.0.0|-|--version
 bad-utf8-json-stays-json|1|{"query":"\xef\xbf\xbd","found":false,"suggestions":[]}|-|--json w.dic $'\xff'
 error-as-json|1|{"error":"missing.dic is not a dictionary that can be opened"}|-|--json missing.dic apple
+ip-find-dotted-start|0|1\t10.0.0.0\t<单词><![CDATA[10.1.2.3]]></单词><单词原型><![CDATA[10.1.2.3]]></单词原型>private net|-|r.dic find 10.1.2.3
+ip-key-dotted|0|192.168.0.0|-|r.dic key 2
+ip-find-json|0|{"query":"10.1.2.3","index":1,"start":"10.0.0.0","text":"<单词><![CDATA[10.1.2.3]]></单词><单词原型><![CDATA[10.1.2.3]]></单词原型>private net"}|-|--json r.dic find 10.1.2.3
 batch-quoted|0|3\thacker news|-|w.dic <<< 'wildcard "hacker *"'
 batch-open-quote|1||a quote is not closed|w.dic <<< 'find "hacker'
 ROWS
