@@ -5,14 +5,7 @@ lexedit=$1 lexquery=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 store=$dir/words.dat
-failures=0 checks=0
-check() {  # check NAME EXPECTED ACTUAL
-  checks=$((checks + 1))
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/../../common/tests/cli_checks.sh"
 
 "$lexedit" "$store" create
 "$lexedit" "$store" add apple "a fruit" 7
@@ -70,5 +63,4 @@ wait $second; second_status=$?
 check batches-succeed "0 0" "$first_status $second_status"
 check batches-kept 4001 "$("$lexedit" "$both" list | wc -l | tr -d ' ')"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_done

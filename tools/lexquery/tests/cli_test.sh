@@ -6,14 +6,7 @@ set -u
 lexquery=$(realpath "$1") lexbuild=$(realpath "$2") library=$(realpath "$3")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0 checks=0
-check() {  # check NAME EXPECTED ACTUAL
-  checks=$((checks + 1))
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/../../common/tests/cli_checks.sh"
 
 printf 'apple\t0\ta fruit\n' > "$dir/words.tsv"
 "$lexbuild" "$dir/words.tsv" -o "$dir/words.dic" > /dev/null
@@ -80,5 +73,4 @@ ROWS
 check interactive-prompt yes "$(printf 'help\nfind apple\nquit\n' | script -qec "\"$lexquery\" w.dic" /dev/null |
   tr -d '\r' | grep -c -e '^lexquery> info | find WORD' -e '^lexquery> 1.exact.apple$' | grep -qx 2 && echo yes)"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_done
