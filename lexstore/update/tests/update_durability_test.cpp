@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace lexstore::testing {
@@ -135,31 +136,42 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
     }
 }
 
+// Two writers with one store open, on a file system that lets a test step
+// in between the operations of one of them.
+class UpdateConcurrency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MakeStore(path);
+        files.Install();
+        first = std::make_unique<Store>(path);
+        second = std::make_unique<Store>(path);
+        ASSERT_EQ(first->OpenResult(), LEX_OK);
+        ASSERT_EQ(second->OpenResult(), LEX_OK);
+        (*first)->SetLockWait(kShortWait);
+        (*second)->SetLockWait(kShortWait);
+    }
+
+    TempDir dir;
+    const std::u16string path = dir.PathOf("s.dat");
+    CrashFileSystem files;
+    std::unique_ptr<Store> first, second;
+};
+
 // Two writers append at the same moment: the second steps in after the
 // first found the data file's end and before it wrote there. The second may
 // wait and fail, but no record may end up naming the other's bytes.
-TEST(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
-    TempDir dir;
-    const std::u16string path = dir.PathOf("s.dat");
-    MakeStore(path);
-    CrashFileSystem files;
-    files.Install();
-    Store first(path), second(path);
-    ASSERT_EQ(first.OpenResult(), LEX_OK);
-    ASSERT_EQ(second.OpenResult(), LEX_OK);
-    first->SetLockWait(kShortWait);
-    second->SetLockWait(kShortWait);
+TEST_F(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
     LexResult secondAdd = LEX_OK;
     files.Before(Operation::Write, u"s.dat", [&] {
         uint32_t index = 0;
-        secondAdd = second->AddEntry(u"second", &index, "BBBBBBBB", 8, 2);
+        secondAdd = (*second)->AddEntry(u"second", &index, "BBBBBBBB", 8, 2);
     });
     uint32_t index = 0;
-    ASSERT_EQ(first->AddEntry(u"first", &index, "AAAAAAAA", 8, 1), LEX_OK);
+    ASSERT_EQ((*first)->AddEntry(u"first", &index, "AAAAAAAA", 8, 1), LEX_OK);
     // The second writer flushes first; the first one then finds the index
     // changed and keeps its hands off it.
-    EXPECT_EQ(second->Flush(), LEX_OK);
-    const LexResult firstFlush = first->Flush();
+    EXPECT_EQ((*second)->Flush(), LEX_OK);
+    const LexResult firstFlush = (*first)->Flush();
     EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
 
     Store reader(path, ACCESS_READ);
@@ -178,22 +190,12 @@ TEST(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
 // Two writers flush at the same moment: the second steps in after the first
 // passed its check that nobody rewrote the index and before it wrote. At
 // most one of them may succeed, and a flush that reports success is kept.
-TEST(UpdateConcurrency, OfTwoFlushesAtOnceOneFailsAndNeitherIsLost) {
-    TempDir dir;
-    const std::u16string path = dir.PathOf("s.dat");
-    MakeStore(path);
-    CrashFileSystem files;
-    files.Install();
-    Store first(path), second(path);
-    ASSERT_EQ(first.OpenResult(), LEX_OK);
-    ASSERT_EQ(second.OpenResult(), LEX_OK);
-    first->SetLockWait(kShortWait);
-    second->SetLockWait(kShortWait);
-    first.Add(u"first", "one");
-    second.Add(u"second", "two");
+TEST_F(UpdateConcurrency, OfTwoFlushesAtOnceOneFailsAndNeitherIsLost) {
+    first->Add(u"first", "one");
+    second->Add(u"second", "two");
     LexResult secondFlush = LEX_OK;
-    files.Before(Operation::Write, u"s.IDX", [&] { secondFlush = second->Flush(); });
-    const LexResult firstFlush = first->Flush();
+    files.Before(Operation::Write, u"s.IDX", [&] { secondFlush = (*second)->Flush(); });
+    const LexResult firstFlush = (*first)->Flush();
 
     EXPECT_NE(firstFlush == LEX_OK, secondFlush == LEX_OK) << "exactly one flush succeeds";
     EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
