@@ -1,6 +1,7 @@
 #include "wizard_process.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -207,6 +208,12 @@ std::u16string ScreenshotFolder() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return std::filesystem::path(folder).u16string();
+}
+
+std::optional<bool> SaveScreenshotAs(HWND window, const char* name) {
+    const std::u16string folder = ScreenshotFolder();
+    if (folder.empty()) return std::nullopt;
+    return SaveScreenshot(window, folder + u"\\" + std::u16string(name, name + std::strlen(name)) + u".bmp");
 }
 
 }  // namespace lexsetup::testing

@@ -73,6 +73,10 @@ HWND FindVisibleWindow(DWORD processId, const std::wstring& title);
 // Writes what the screen shows of window as a 24-bit BMP file.
 bool SaveScreenshot(HWND window, const std::u16string& path);
 
+// Saves window as NAME.bmp in ScreenshotFolder(): true when saved, false
+// when that failed, nothing when no folder was asked for.
+std::optional<bool> SaveScreenshotAs(HWND window, const char* name);
+
 // The folder named by the environment variable LEXSETUP_SCREENSHOTS (a Unix
 // path under Wine is taken through drive Z:), created if needed; empty when
 // the variable is not set.

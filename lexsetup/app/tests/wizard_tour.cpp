@@ -9,8 +9,8 @@
 #include "wizard_process.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,10 +25,8 @@ void Say(const char* text) {
 }
 
 void Photograph(const WizardProcess& wizard, const char* page) {
-    const std::u16string folder = ScreenshotFolder();
-    if (folder.empty()) return;
-    const std::u16string path = folder + u"\\" + std::u16string(page, page + std::strlen(page)) + u".bmp";
-    std::printf("  screenshot %s.bmp%s\n", page, SaveScreenshot(wizard.Window(), path) ? "" : " failed");
+    const std::optional<bool> saved = SaveScreenshotAs(wizard.Window(), page);
+    if (saved) std::printf("  screenshot %s.bmp%s\n", page, *saved ? "" : " failed");
 }
 
 bool Fail(const char* what) {

@@ -49,11 +49,7 @@ struct InstallerWorld {
 };
 
 void Photograph(const WizardProcess& wizard, const char* page) {
-    const std::u16string folder = ScreenshotFolder();
-    if (folder.empty()) return;
-    const std::u16string path = folder + u"\\" + std::u16string(page, page + std::char_traits<char>::length(page)) +
-                                u".bmp";
-    EXPECT_TRUE(SaveScreenshot(wizard.Window(), path)) << page;
+    EXPECT_TRUE(SaveScreenshotAs(wizard.Window(), page).value_or(true)) << page;
 }
 
 bool OnWelcomePage(const WizardProcess& wizard) {
