@@ -117,13 +117,17 @@ LexResult CSearchEngineUpdate::LoadExisting() {
 }
 
 LexResult CSearchEngineUpdate::CreateStore() {
-    CrtRandom random(platform::TickCount());
-    const uint32_t high = random.Next();
-    const uint32_t low = random.Next();
     m_header = IndexHeader {};
     std::memcpy(m_header.magic, kIndexMagic, sizeof kIndexMagic);
     m_header.indexFileSize = kIndexHeaderSize;
-    m_header.storeId = high * 65536 + low;
+    if (m_newStoreId) {
+        m_header.storeId = *m_newStoreId;
+    } else {
+        CrtRandom random(platform::TickCount());
+        const uint32_t high = random.Next();
+        const uint32_t low = random.Next();
+        m_header.storeId = high * 65536 + low;
+    }
     m_header.formatNumber = kIndexFormatNumber;
     m_header.version = kIndexVersion;
     m_header.subVersion = kIndexSubVersion;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     // same store before it gives up; tests shorten it.
     void SetLockWait(uint32_t milliseconds) { m_lockWait = milliseconds; }
 
+    // The id the next store this engine creates gets, instead of one drawn
+    // from the clock: a store made with a given id is the same file on every
+    // run (lexedit's create takes one).
+    void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
+
 private:
     LexResult OpenFiles(const char16_t* path, uint32_t access);
     LexResult CreateStore();
@@ -91,6 +97,7 @@ private:
     std::map<uint32_t, char16_t> m_deletedFirstUnits;
     std::u16string m_journalPath;
     uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
+    std::optional<uint32_t> m_newStoreId;
 };
 
 }  // namespace lexstore

@@ -7,8 +7,8 @@
 # In the document, a fenced block whose info string is "LANGUAGE file=NAME"
 # is a file of the examples: "hex" blocks are dumps to check, other blocks
 # are inputs the examples are made from. A dump line is "OFFSET: BYTES",
-# optionally followed by "# comment"; a byte is two hex digits, "HH*N" is N
-# bytes HH, and "??" is a byte that differs from run to run.
+# optionally followed by "# comment"; a byte is two hex digits, and "HH*N"
+# is N bytes HH.
 set -u
 # The examples run in the folder of the extracted blocks: the paths given
 # must still hold from there.
@@ -65,7 +65,7 @@ check_dump() {
             return
         fi
         for token in ${BASH_REMATCH[2]}; do
-            if [[ ! $token =~ ^([0-9a-f]{2}|\?\?)(\*([0-9]+))?$ ]]; then
+            if [[ ! $token =~ ^([0-9a-f]{2})(\*([0-9]+))?$ ]]; then
                 fail "$name: not a byte: $token (at $offset)"
                 return
             fi
@@ -76,7 +76,7 @@ check_dump() {
                     fail "$name: the dump goes on past the file's ${#bytes[@]} bytes"
                     return
                 fi
-                if [ "$value" != '??' ] && [ "$value" != "${bytes[at]}" ]; then
+                if [ "$value" != "${bytes[at]}" ]; then
                     fail "$name: byte $(printf '0x%04x' "$at") is ${bytes[at]}, the dump says $value"
                     return
                 fi
@@ -139,7 +139,7 @@ if run "$lexbuild" --codec 0 --block-size 64 --bucket-size 2 --user-data words.u
 fi
 
 # The updatable store: created, two entries, one replaced, one deleted.
-if run "$lexedit" "$dir/words.dat" create && run "$lexedit" "$dir/words.dat" <store.txt; then
+if run "$lexedit" "$dir/words.dat" create 0x12345678 && run "$lexedit" "$dir/words.dat" <store.txt; then
     check_dump words.dat "$dir/words.dat"
     check_dump words.IDX "$dir/words.IDX"
     # Index checksum: header bytes 20 on, then user data and records: the whole file from 20.

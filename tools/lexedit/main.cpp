@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
-    "usage: lexedit STORE create\n"
+    "usage: lexedit STORE create [STORE-ID]\n"
     "       lexedit STORE [COMMAND [ARGUMENTS]]\n"
     "\n"
     "Opens the updatable store STORE (its data file; the index is STORE's name\n"
@@ -32,7 +33,10 @@ const char kUsage[] =
     "index at the end. Another lexedit working on the same store is waited for.\n"
     "\n"
     "Commands:\n"
-    "  create                   makes a new, empty store (only this command does)\n"
+    "  create [STORE-ID]        makes a new, empty store (only this command does);\n"
+    "                           its id is drawn from the clock unless given (a\n"
+    "                           number as for TAG), so that a store can be made\n"
+    "                           again byte for byte\n"
     "  add KEY TEXT [TAG]       a new entry (TEXT is stored as UTF-16LE; TAG is a\n"
     "                           number from 0 to 4294967295, decimal or 0x hex)\n"
     "  replace KEY TEXT [TAG]   new text for the entry of KEY\n"
@@ -200,12 +204,13 @@ bool RunBatch(Editor& editor) {
 }
 
 // Makes a new, empty store: only when neither of its files is there.
-int Create(const std::u16string& path, const std::string& name) {
+int Create(const std::u16string& path, const std::string& name, const std::optional<uint32_t>& storeId) {
     if (lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
         std::fprintf(stderr, "lexedit: %s: exists already\n", name.c_str());
         return 1;
     }
     CSearchEngineUpdate store;
+    if (storeId) store.SetNewStoreId(*storeId);
     if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != LEX_OK) {
         std::fprintf(stderr, "lexedit: %s: cannot create: %s\n", name.c_str(), Describe(result));
         return 1;
@@ -236,7 +241,15 @@ int Run(const std::vector<std::string>& args) {
         return args.empty() ? 2 : 0;
     }
     const std::u16string path = Utf8ToUtf16(args[0]);
-    if (args.size() == 2 && args[1] == "create") return Create(path, args[0]);
+    if ((args.size() == 2 || args.size() == 3) && args[1] == "create") {
+        uint32_t storeId = 0;
+        if (args.size() == 3 && !ParseTag(args[2], &storeId)) {
+            std::fprintf(stderr, "lexedit: %s: the store id must be a number from 0 to 4294967295: %s\n",
+                         args[0].c_str(), args[2].c_str());
+            return 1;
+        }
+        return Create(path, args[0], args.size() == 3 ? std::optional<uint32_t>(storeId) : std::nullopt);
+    }
     // A mistyped name must not become a new store.
     if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
         std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),

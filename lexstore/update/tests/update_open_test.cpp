@@ -143,6 +143,29 @@ TEST(UpdateOpen, CreatesAStoreOnlyWhenWritable) {
         << "words without extension is another data file, words. has no data file";
 }
 
+// Stores made with one given id are the same bytes whenever they are made,
+// and the id is what the host is told.
+TEST(UpdateOpen, AStoreCreatedWithAGivenIdIsTheSameFileEveryTime) {
+    TempDir dir;
+    std::vector<uint8_t> indexes[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "words" + std::to_string(i);
+        CSearchEngineUpdate engine;
+        engine.SetNewStoreId(0xDEADBEEF);
+        ASSERT_EQ(engine.Open(dir.PathOf(name + ".dat").c_str(), kReadWrite), LEX_OK);
+        StoreInfo info {};
+        ASSERT_EQ(engine.GetInfo(&info), LEX_OK);
+        EXPECT_EQ(info.storeId, 0xDEADBEEFu);
+        engine.Close();
+        indexes[i] = ReadAll(dir.Path() / (name + ".IDX"));
+    }
+    ASSERT_EQ(indexes[0].size(), kIndexHeaderSize);
+    const IndexHeader header = ParseIndexHeader(indexes[0].data());
+    EXPECT_EQ(header.storeId, 0xDEADBEEFu);
+    EXPECT_EQ(header.checksum, Crc16Arc(indexes[0].data() + 20, 56));
+    EXPECT_EQ(indexes[0], indexes[1]);
+}
+
 TEST(UpdateOpen, AStoreMissingOneFileIsRefusedAndLeftAlone) {
     TempDir dir;
     dir.WriteFile("data.dat", "bytes");

@@ -18,6 +18,12 @@ check find "$(printf '0\texact\tapple')" "$("$lexquery" "$store" find apple)"
 check find-case "$(printf '1\tignoring-case\tbanana')" "$("$lexquery" "$store" find BANANA)"
 check deleted 1 "$("$lexedit" "$store" delete cherry >/dev/null 2>&1; echo $?)"
 
+# A store made with a given id carries it, and is the same file every time.
+"$lexedit" "$dir/id1.dat" create 0x1234abcd
+"$lexedit" "$dir/id2.dat" create 305441741
+check store-id "storeId        0x1234ABCD (305441741)" "$("$lexquery" "$dir/id1.dat" info | grep storeId)"
+check store-id-same-file yes "$(cmp -s "$dir/id1.IDX" "$dir/id2.IDX" && echo yes)"
+
 # Refusals, a row each: name, expected message (a part of it), command.
 # None of them may change the store.
 before=$("$lexedit" "$store" list)
@@ -29,6 +35,7 @@ while IFS='|' read -r name message command; do
 done <<'ROWS'
 missing-store|no such store|"$lexedit" "$dir/mistyped.dat" add pear "a fruit"
 create-existing|exists already|"$lexedit" "$store" create
+create-bad-id|the store id must be a number|"$lexedit" "$dir/mistyped.dat" create 12x
 empty-key|a key cannot be empty|"$lexedit" "$store" add "" text
 tag-not-a-number|the tag must be a number|"$lexedit" "$store" add pear text seven
 tag-negative|the tag must be a number|"$lexedit" "$store" add pear text -1
