@@ -23,20 +23,21 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Copies every named block of the document into $dir/doc/NAME.
+# Copies the document's dumps into $dir/dumps/NAME and its other named
+# blocks, the examples' inputs, into $dir/doc/NAME.
 extract() {
-    mkdir -p "$dir/doc"
-    local name="" line
+    mkdir -p "$dir/dumps" "$dir/doc"
+    local target="" line
     while IFS= read -r line; do
-        if [ -z "$name" ]; then
-            if [[ $line =~ ^\`\`\`[a-z]+\ file=([^[:space:]/]+)$ ]]; then
-                name=${BASH_REMATCH[1]}
-                : >"$dir/doc/$name"
+        if [ -z "$target" ]; then
+            if [[ $line =~ ^\`\`\`([a-z]+)\ file=([^[:space:]/]+)$ ]]; then
+                target=$dir/$([ "${BASH_REMATCH[1]}" = hex ] && echo dumps || echo doc)/${BASH_REMATCH[2]}
+                : >"$target"
             fi
         elif [ "$line" = '```' ]; then
-            name=""
+            target=""
         else
-            printf '%s\n' "$line" >>"$dir/doc/$name"
+            printf '%s\n' "$line" >>"$target"
         fi
     done <"$doc"
 }
@@ -45,7 +46,7 @@ extract() {
 check_dump() {
     local name=$1 file=$2
     checks=$((checks + 1))
-    if [ ! -f "$dir/doc/$name" ]; then
+    if [ ! -f "$dir/dumps/$name" ]; then
         fail "$name: the document has no dump of it"
         return
     fi
@@ -83,7 +84,7 @@ check_dump() {
                 at=$((at + 1))
             done
         done
-    done <"$dir/doc/$name"
+    done <"$dir/dumps/$name"
     ((at == ${#bytes[@]})) || fail "$name: the dump ends after $at bytes, the file has ${#bytes[@]}"
 }
 
@@ -113,10 +114,20 @@ check_crc() {
     [ "$2" = "$3" ] || fail "$1: the stored checksum is $2, the CRC-16 over the documented range $3"
 }
 
-run() {  # run COMMAND...: a tool that must succeed
+# run TOOL-PATH DOCUMENTED-COMMAND: runs the command the document shows
+# (its words split at spaces, "< FILE" as standard input) with the tool
+# built, in the folder of the inputs.
+run() {
     checks=$((checks + 1))
-    if ! "$@" >"$dir/out" 2>&1; then
-        fail "$*: $(cat "$dir/out")"
+    if ! grep -qxF -- "$2" <(sed 's/ *#.*//' "$doc"); then
+        fail "the document does not show the command: $2"
+        return 1
+    fi
+    local words input=/dev/null
+    read -r -a words <<<"${2%% < *}"
+    [[ $2 == *' < '* ]] && input=${2##* < }
+    if ! "$1" "${words[@]:1}" <"$input" >"$dir/out" 2>&1; then
+        fail "$2: $(cat "$dir/out")"
         return 1
     fi
 }
@@ -130,26 +141,23 @@ check_crc "CRC-16/ARC check value" "$((0xBB3D))" "$(crc16 "$dir/check-value" 0 9
 
 # The compiled dictionary: stored blocks of 64 bytes, buckets of at most two
 # keys, so that the tree has inner nodes and the areas cross blocks.
-if run "$lexbuild" --codec 0 --block-size 64 --bucket-size 2 --user-data words.user \
-    words.tsv -o "$dir/words.dic"; then
-    check_dump words.dic "$dir/words.dic"
+if run "$lexbuild" "lexbuild --codec 0 --block-size 64 --bucket-size 2 --user-data words.user words.tsv -o words.dic"; then
+    check_dump words.dic words.dic
     # Header checksum: bytes 16 up to the block-size table (header and user data).
-    check_crc words.dic "$(u32 "$dir/words.dic" 8)" \
-        "$(crc16 "$dir/words.dic" 16 $(($(u32 "$dir/words.dic" 0x48) + $(u32 "$dir/words.dic" 0x50))))"
+    check_crc words.dic "$(u32 words.dic 8)" "$(crc16 words.dic 16 $(($(u32 words.dic 0x48) + $(u32 words.dic 0x50))))"
 fi
 
 # The updatable store: created, two entries, one replaced, one deleted.
-if run "$lexedit" "$dir/words.dat" create 0x12345678 && run "$lexedit" "$dir/words.dat" <store.txt; then
-    check_dump words.dat "$dir/words.dat"
-    check_dump words.IDX "$dir/words.IDX"
+if run "$lexedit" "lexedit words.dat create 0x12345678" && run "$lexedit" "lexedit words.dat < store.txt"; then
+    check_dump words.dat words.dat
+    check_dump words.IDX words.IDX
     # Index checksum: header bytes 20 on, then user data and records: the whole file from 20.
-    check_crc words.IDX "$(u32 "$dir/words.IDX" 12)" \
-        "$(crc16 "$dir/words.IDX" 20 "$(stat -c %s "$dir/words.IDX")")"
+    check_crc words.IDX "$(u32 words.IDX 12)" "$(crc16 words.IDX 20 "$(stat -c %s words.IDX)")"
 fi
 
 # The package archive: one entry.
-if run "$lexpack" -o "$dir/words.dir" --date 2024-05-01 --display Words readme.txt; then
-    check_dump words.dir "$dir/words.dir"
+if run "$lexpack" "lexpack -o words.dir --date 2024-05-01 --display Words readme.txt"; then
+    check_dump words.dir words.dir
 fi
 
 echo "$((checks - failures)) of $checks checks passed"
