@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in dictionary_fuzzer ip_dictionary_fuzzer store_fuzzer store_edit_fuzzer source_readers_fuzzer \
-    package_reader_fuzzer; do
+    package_reader_fuzzer file_check_fuzzer; do
   # Inputs kept from findings (regression-*) stay.
   mkdir -p "corpus/$target"
   find "corpus/$target" -maxdepth 1 -type f ! -name 'regression-*' -delete
@@ -54,6 +54,14 @@ for store in empty words; do
   { u16le "$work/$store.IDX"; cat "$work/$store.IDX"; u16le "$work/$store.dat"; cat "$work/$store.dat"
     printf '\x00\x00\x03ab\x01\x00\x02\x01\x05\x01\x04\x00\x00\x00\x02\x41\x42\x03\x00\x02\x00'; } \
     > "corpus/store_edit_fuzzer/$store"
+done
+
+# The whole-file checks: each dictionary and store seed behind its kind byte.
+for seed in corpus/dictionary_fuzzer/* corpus/ip_dictionary_fuzzer/*; do
+  printf '\x00' | cat - "$seed" > "corpus/file_check_fuzzer/$(basename "$seed")"
+done
+for store in empty words; do
+  printf '\x01' | cat - "corpus/store_fuzzer/$store" > "corpus/file_check_fuzzer/store-$store"
 done
 
 printf '\x00' | cat - "$work/words.tsv" > corpus/source_readers_fuzzer/tsv

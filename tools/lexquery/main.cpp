@@ -3,12 +3,19 @@
 #include "lexstore.h"
 #include "library_loader.h"
 #include "command_line.h"
+#include "dictionary_check.h"
+#include "dictionary_format.h"
+#include "path_analyzer.h"
+#include "platform.h"
+#include "store_check.h"
+#include "string_compare.h"
 #include "utf.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,9 +43,9 @@ bool StdinIsTerminal() {
 }
 
 const char kUsage[] =
-    "usage: lexquery [OPTIONS] FILE WORD...\n"
-    "       lexquery [OPTIONS] FILE COMMAND [ARGUMENTS]\n"
-    "       lexquery [OPTIONS] FILE\n"
+    "Usage: lexquery [OPTIONS] FILE WORD...\n"
+    "   or: lexquery [OPTIONS] FILE COMMAND [ARGUMENTS]\n"
+    "   or: lexquery [OPTIONS] FILE\n"
     "\n"
     "Loads lexstore and opens FILE read-only through a store object. With\n"
     "words that are not a command, prints the entry of those words; when\n"
@@ -56,6 +63,11 @@ const char kUsage[] =
     "                                up to N (10) keys matching PATTERN (* and ?)\n"
     "  similar WORD [START [-1|1] [N]]\n"
     "                                keys equal to WORD up to case, or one edit away\n"
+    "  verify                        checks the whole file, without the library:\n"
+    "                                a dictionary's header, blocks, tables, key\n"
+    "                                order and index tree; a store's index and\n"
+    "                                that its records' data lie in the data file;\n"
+    "                                names the first place that fails (exit 1)\n"
     "On standard input, an argument with spaces is quoted: wildcard \"hacker *\".\n"
     "\n"
     "Options (anywhere on the line; -- ends them):\n"
@@ -69,7 +81,8 @@ const char kUsage[] =
 const char kCommandsHelp[] =
     "info | find WORD | key INDEX | entry INDEX | neighbours INDEX [-1|1] [N]\n"
     "wildcard PATTERN [START [-1|1] [N]] | similar WORD [START [-1|1] [N]]\n"
-    "WORD... alone prints its entry; quote arguments with spaces; quit ends\n";
+    "WORD... alone prints its entry; quote arguments with spaces; quit ends\n"
+    "(verify is run as lexquery FILE verify)\n";
 
 // A JSON string of UTF-8 text; bytes that are not UTF-8 become U+FFFD, so
 // the output stays valid JSON whatever the input held.
@@ -140,11 +153,12 @@ public:
             const int32_t count = words.size() == 5 ? std::atoi(words[4].c_str()) : 10;
             return Search(command == "similar", words[1], start, direction, count);
         }
+        if (command == "verify") return Fail("verify checks a file on its own: lexquery FILE verify");
         return Fail("unknown command or bad arguments: " + command + " (lexquery --help lists them)");
     }
 
     static bool IsCommand(const std::string& word) {
-        for (const char* command : {"info", "find", "key", "entry", "neighbours", "wildcard", "similar"}) {
+        for (const char* command : {"info", "find", "key", "entry", "neighbours", "wildcard", "similar", "verify"}) {
             if (word == command) return true;
         }
         return false;
@@ -417,6 +431,73 @@ bool RunInteractive(Session& session, bool json) {
     return ok;
 }
 
+// The file's size, and its first bytes up to the size of content (all of
+// them when content is resized to the size first).
+bool ReadFile(const std::u16string& path, uint64_t* size, std::vector<uint8_t>* content, bool whole) {
+    lexstore::platform::File file;
+    if (!file.Open(path.c_str(), lexstore::platform::FileAccess::Read, lexstore::platform::FileShare::ReadWrite,
+                   lexstore::platform::FileCreation::OpenExisting) ||
+        !file.Size(size)) {
+        return false;
+    }
+    const uint64_t wanted = whole ? *size : std::min<uint64_t>(*size, content->size());
+    if (wanted > SIZE_MAX) return false;
+    try {
+        content->resize(static_cast<size_t>(wanted));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return wanted == 0 || file.ReadAt(0, content->data(), wanted);
+}
+
+// Checks FILE's structure with the library's own format code rather than
+// through the store object, which reads only what a query reaches. A file
+// with the dictionary magic is a compiled dictionary; any other is taken
+// for a store's data file, whose index lies beside it.
+int Verify(const std::string& file, bool json) {
+    const std::u16string path = Utf8ToUtf16(file);
+    std::vector<uint8_t> content(sizeof lexstore::kDictionaryMagic);
+    uint64_t size = 0;
+    lexstore::FileCheck check;
+    lexstore::CPathAnalyzer analyzer;
+    const bool analyzed = analyzer.Analyze(path.c_str());
+    std::u16string extension;
+    for (const char16_t* unit = analyzer.Extension(); analyzed && *unit != u'\0'; ++unit) {
+        extension += lexstore::CrtFoldCase(*unit);
+    }
+    if (!ReadFile(path, &size, &content, false)) {
+        check.problem = "file: cannot be read";
+    } else if (content.size() == sizeof lexstore::kDictionaryMagic &&
+               std::memcmp(content.data(), lexstore::kDictionaryMagic, content.size()) == 0) {
+        check = ReadFile(path, &size, &content, true) ? lexstore::CheckDictionary(content.data(), size)
+                                                      : lexstore::FileCheck {"file: too large to check in memory", ""};
+    } else if (extension == u"idx") {
+        check.problem = "file: an index file; verify the store's data file, beside it";
+    } else if (!analyzed) {
+        check.problem = "file: no WHXI magic, and no store index can be named for it";
+    } else {
+        const std::u16string indexPath = std::u16string(analyzer.Directory()) + analyzer.BaseName() + u"IDX";
+        std::vector<uint8_t> index;
+        uint64_t indexSize = 0;
+        if (!ReadFile(indexPath, &indexSize, &index, true)) {
+            check.problem = "file: no WHXI magic, and no store index " + Utf16ToUtf8(indexPath) + " beside it";
+        } else {
+            check = lexstore::CheckStore(index.data(), indexSize, size);
+        }
+    }
+    if (json) {
+        std::printf("{\"file\":%s,\"ok\":%s,%s}\n", JsonString(file).c_str(), check.Passed() ? "true" : "false",
+                    (check.Passed() ? "\"summary\":" + JsonString(check.summary)
+                                    : "\"problem\":" + JsonString(check.problem))
+                        .c_str());
+    } else if (check.Passed()) {
+        std::printf("%s: ok: %s\n", file.c_str(), check.summary.c_str());
+    } else {
+        std::fprintf(stderr, "lexquery: %s: %s\n", file.c_str(), check.problem.c_str());
+    }
+    return check.Passed() ? 0 : 1;
+}
+
 int Query(ILexStore& store, const std::string& file, bool json, const std::vector<std::string>& command) {
     const std::u16string path = Utf8ToUtf16(file);
     if (store.Open(reinterpret_cast<const lex_char*>(path.c_str()), LEXSTORE_ACCESS_READ) != 0 || store.IsOpen() == 0) {
@@ -463,6 +544,7 @@ int Run(const std::vector<std::string>& all) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (args.size() == 2 && args[1] == "verify") return Verify(args[0], json);
     const std::string location = lexstore::host::LexstoreLibraryLocation();
     LibraryLoader library(location, lexstore::host::LibrarySearch::AsGiven);
     auto initialize = library.Get<LexStoreInitializeFn>("Initialize");

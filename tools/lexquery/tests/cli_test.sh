@@ -69,6 +69,52 @@ ip-find-json|0|{"query":"10.1.2.3","index":1,"start":"10.0.0.0","text":"<单词>
 batch-quoted|0|3\thacker news|-|w.dic <<< 'wildcard "hacker *"'
 batch-open-quote|1||a quote is not closed|w.dic <<< 'find "hacker'
 ROWS
+# verify: whole files checked without the library. Damaged copies are made
+# by patching bytes at places read from the header.
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }   # u32 FILE OFFSET
+put_u32() {  # put_u32 FILE OFFSET VALUE
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($3 & 255)) $(($3 >> 8 & 255)) $(($3 >> 16 & 255)) $(($3 >> 24 & 255)))" |
+    dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+image_base() { echo $(($(u32 "$1" $((0x48))) + $(u32 "$1" $((0x50))))); }  # where the block-size table starts
+printf 'apple\t0\tone\nberry\t0\ttwo\ngrape\t0\tthree\n' > "$dir/v.tsv"
+"$lexbuild" "$dir/v.tsv" -o "$dir/v.dic" > /dev/null
+"$lexbuild" "$dir/v.tsv" --codec 0 -o "$dir/v0.dic" > /dev/null
+base=$(image_base "$dir/v.dic")
+cp "$dir/v.dic" "$dir/flipped.dic"
+flip_at=$((base + 4 + 6))  # a byte inside block 0, the only block
+put_u32 "$dir/flipped.dic" "$flip_at" $(($(u32 "$dir/flipped.dic" "$flip_at") ^ 0x10))
+cp "$dir/v.dic" "$dir/past-end.dic"
+put_u32 "$dir/past-end.dic" "$base" $(($(u32 "$dir/past-end.dic" "$base") + 1))
+# Stored blocks: the key area's logical address plus the one-entry block table
+# is its file offset; records are 16 bytes (5 units, terminator, entry number).
+keys=$(($(u32 "$dir/v0.dic" $((0x64))) + 4))
+cp "$dir/v0.dic" "$dir/swapped.dic"
+{ dd if="$dir/v0.dic" bs=1 skip=$((keys + 16)) count=10 status=none
+  dd if="$dir/v0.dic" bs=1 skip="$keys" count=10 status=none; } > "$dir/two-keys"
+dd if="$dir/two-keys" of="$dir/swapped.dic" bs=1 seek="$keys" count=10 conv=notrunc status=none
+dd if="$dir/two-keys" of="$dir/swapped.dic" bs=1 skip=10 seek=$((keys + 16)) count=10 conv=notrunc status=none
+printf 'not a dictionary' > "$dir/text.txt"
+
+# Rows: name, expected status, expected piece of standard output and
+# standard error together, the command after "lexquery".
+while IFS='|' read -r name status expected command; do
+  actual=$(eval "LEXSTORE_LIBRARY=$dir/none.so \"$lexquery\" $command" 2>&1)
+  actual_status=$?
+  check "verify-$name-status" "$status" "$actual_status"
+  check "verify-$name" yes "$(grep -qF -- "$expected" <<<"$actual" && echo yes || echo "no: $actual")"
+done <<ROWS
+good|0|v.dic: ok: compiled dictionary, 3 entries, 1 zlib blocks|v.dic verify
+good-stored|0|v0.dic: ok: compiled dictionary, 3 entries, 1 stored blocks|v0.dic verify
+good-ip|0|r.dic: ok: IP-address dictionary, 3 entries|r.dic verify
+flipped-byte|1|lexquery: flipped.dic: block 0 at file offset $((base + 4)): |flipped.dic verify
+block-past-the-end|1|lexquery: past-end.dic: block 0: |past-end.dic verify
+keys-swapped|1|swapped.dic: key record 1 at key-area offset 16: "apple" sorts before the key before it, "berry"|swapped.dic verify
+json|1|{"file":"flipped.dic","ok":false,"problem":"block 0 at file offset|--json flipped.dic verify
+missing|1|lexquery: missing.dic: file: cannot be read|missing.dic verify
+not-a-dictionary|1|text.txt: file: no WHXI magic, and no store index|text.txt verify
+ROWS
+
 # On a terminal: a prompt, help and quit.
 check interactive-prompt yes "$(printf 'help\nfind apple\nquit\n' | script -qec "\"$lexquery\" w.dic" /dev/null |
   tr -d '\r' | grep -c -e '^lexquery> info | find WORD' -e '^lexquery> 1.exact.apple$' | grep -qx 2 && echo yes)"

@@ -1,0 +1,18 @@
+// Checks an updatable store's index file, and its records against the size
+// of the data file, and names the first place that fails.
+#pragma once
+
+#include "file_check.h"
+
+#include <cstdint>
+
+namespace lexstore {
+
+// index holds the whole index file. Checked: the header's sizes, the user
+// data and record table lying in the file, the checksum, every record's key
+// ending within its 256 units, every record's data lying within the data
+// file, and no key held by two records. The store sorts its records when
+// it opens, so their order in the file is not checked.
+FileCheck CheckStore(const uint8_t* index, uint64_t indexSize, uint64_t dataFileSize);
+
+}  // namespace lexstore

@@ -1,0 +1,97 @@
+// The whole-file check of updatable stores: a store as the engine writes it
+// passes, and an index damaged at one chosen place is reported there.
+#include "byte_order.h"
+#include "crc.h"
+#include "index_format.h"
+#include "store_check.h"
+#include "store_fixture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lexstore::testing {
+namespace {
+
+// The index checksum of a file whose user data and records follow the header.
+void ResignIndex(std::vector<uint8_t>& index) {
+    WriteU32LE(index.data() + 12, Crc16Arc(index.data() + kIndexChecksumStart, index.size() - kIndexChecksumStart));
+}
+
+uint8_t* RecordAt(std::vector<uint8_t>& index, uint32_t record) {
+    return index.data() + ParseIndexHeader(index.data()).recordTableOffset + kIndexRecordSize * record;
+}
+
+void SetKey(std::vector<uint8_t>& index, uint32_t record, const std::u16string& key) {
+    IndexRecord parsed = ParseIndexRecord(RecordAt(index, record));
+    std::fill(std::begin(parsed.key), std::end(parsed.key), u'x');
+    if (key.size() < kKeyUnits) std::fill(std::copy(key.begin(), key.end(), parsed.key), std::end(parsed.key), u'\0');
+    WriteIndexRecord(parsed, RecordAt(index, record));
+}
+
+struct StoreCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>& index, uint64_t& dataSize)> damage;
+    std::string expected;  // start of the report; empty: passes
+};
+
+TEST(StoreCheck, NamesTheFirstPlaceThatFails) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("words.dat");
+    {
+        Store store(path);
+        ASSERT_EQ(store.OpenResult(), LEX_OK);
+        store.Add(u"banana", "long");
+        store.Add(u"apple", "fruit");
+        store.Add(u"cherry", "red");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+    }
+    const std::vector<uint8_t> intact = ReadAll(dir.Path() / "words.IDX");
+    const uint64_t intactDataSize = ReadAll(dir.Path() / "words.dat").size();
+    ASSERT_EQ(intactDataSize, 12u);
+
+    const StoreCase cases[] = {
+        {"intact", [](auto&, auto&) {}, ""},
+        {"a data file cut short", [](auto&, auto& dataSize) { dataSize -= 1; },
+         "record 2, \"cherry\": 3 bytes of data at offset 9 run past the end of the data file (11 bytes)"},
+        {"a key without its end",
+         [](auto& index, auto&) {
+             SetKey(index, 1, std::u16string(kKeyUnits, u'x'));
+             ResignIndex(index);
+         },
+         "record 1: the key does not end within its 256 units"},
+        {"one key twice",
+         [](auto& index, auto&) {
+             SetKey(index, 2, u"apple");
+             ResignIndex(index);
+         },
+         "record 2: holds the key \"apple\" of record 0 again"},
+        {"a changed record", [](auto& index, auto&) { RecordAt(index, 1)[0] ^= 1; }, "index header checksum: stored 0x"},
+        {"a byte more", [](auto& index, auto&) { index.push_back(0); }, "index header indexFileSize: "},
+        {"one record more than the table holds",
+         [](auto& index, auto&) {
+             WriteU32LE(index.data() + 40, ReadU32LE(index.data() + 40) + 1);
+             ResignIndex(index);
+         },
+         "index header recordTableSize: "},
+    };
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> index = intact;
+        uint64_t dataSize = intactDataSize;
+        c.damage(index, dataSize);
+        const FileCheck check = CheckStore(index.data(), index.size(), dataSize);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(check.Passed()) << check.problem;
+            EXPECT_NE(check.summary.find("3 records"), std::string::npos) << check.summary;
+        } else {
+            EXPECT_EQ(check.problem.substr(0, c.expected.size()), c.expected) << check.problem;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lexstore::testing
