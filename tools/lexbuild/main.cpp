@@ -27,7 +27,7 @@ namespace lexbuild {
 namespace {
 
 const char kUsage[] =
-    "usage: lexbuild [options] INPUT -o OUTPUT\n"
+    "Usage: lexbuild [options] INPUT -o OUTPUT\n"
     "\n"
     "Compiles INPUT into a read-only dictionary file.\n"
     "\n"
@@ -54,6 +54,7 @@ const char kUsage[] =
     "  --extra N                value reported as extra (default 0)\n"
     "  --collation-mode N       collation mode field (default 0)\n"
     "  -h, --help               show this text\n"
+    "  --version                show the version of lexbuild\n"
     "\n"
     "Numbers may be decimal or 0x-prefixed hexadecimal.\n"
     "\n"
@@ -222,6 +223,12 @@ private:
 };
 
 int Run(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("lexbuild %s\n", LEXSTORE_VERSION);
+            return 0;
+        }
+    }
     std::string error;
     bool help = false;
     std::optional<CommandLine> line = Parse(argc, argv, &error, &help);

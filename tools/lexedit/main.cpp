@@ -24,8 +24,9 @@ using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
-    "usage: lexedit STORE create [STORE-ID]\n"
-    "       lexedit STORE [COMMAND [ARGUMENTS]]\n"
+    "Usage: lexedit STORE create [STORE-ID]\n"
+    "   or: lexedit STORE [COMMAND [ARGUMENTS]]\n"
+    "   or: lexedit --help | --version\n"
     "\n"
     "Opens the updatable store STORE (its data file; the index is STORE's name\n"
     "with the extension IDX), runs COMMAND and writes the index. Without a\n"
@@ -44,6 +45,10 @@ const char kUsage[] =
     "  user-data TEXT           the store's user data\n"
     "  list                     every entry: index, key, tag, text\n"
     "  flush                    writes the index now\n"
+    "  wildcard PATTERN         keys matching PATTERN (* and ?), as the store\n"
+    "                           answers: an updatable store does not search\n"
+    "                           patterns, and lexedit says so (exit 1)\n"
+    "  similar WORD             keys one edit away from WORD; likewise\n"
     "\n"
     "On standard input, fields are separated by tabs when a line holds one (so\n"
     "keys and texts may hold spaces), else by spaces. A field may be quoted:\n"
@@ -59,6 +64,8 @@ const char* Describe(LexResult result) {
     case LEX_E_IO: return "the files cannot be read or written";
     case LEX_E_CONFLICT: return "another writer changed the store; nothing was written";
     case LEX_E_OUTOFMEMORY: return "out of memory";
+    case LEX_E_NOTSUPPORTED:
+        return "an updatable store does not answer this search; compiled dictionaries do (list shows every entry)";
     default: return "failed";
     }
 }
@@ -106,6 +113,9 @@ public:
         }
         if (command == "list" && words.size() == 1) return List();
         if (command == "flush" && words.size() == 1) return Report(m_store.Flush(), "flush");
+        if ((command == "wildcard" || command == "similar") && words.size() == 2) {
+            return Search(command == "similar", words[1]);
+        }
         std::fprintf(stderr, "lexedit: unknown command or bad arguments: %s (lexedit --help)\n", command.c_str());
         return false;
     }
@@ -166,6 +176,25 @@ private:
             std::u16string text;
             for (size_t b = 0; b + 1 < data.size(); b += 2) text += static_cast<char16_t>(data[b] | (data[b + 1] << 8));
             std::printf("%u\t%s\t%u\t%s\n", i, Utf16ToUtf8(key).c_str(), tag, Utf16ToUtf8(text).c_str());
+        }
+        return true;
+    }
+
+    // The store's own answer, whatever it is: the engine decides what a
+    // store offers.
+    bool Search(bool similar, const std::string& text) {
+        const std::u16string query = Utf8ToUtf16(text);
+        uint32_t indexes[100] = {};
+        int32_t count = 100;
+        const LexResult result = similar ? m_store.FindSimilar(query.c_str(), 0, 1, &count, indexes)
+                                         : m_store.FindWildcard(query.c_str(), 0, 1, &count, indexes);
+        if (!Report(result, similar ? "similar" : "wildcard")) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            char16_t key[lexstore::kKeyUnits] = {};
+            uint32_t size = sizeof key;
+            if (m_store.GetKey(indexes[i], key, &size) == LEX_OK) {
+                std::printf("%u\t%s\n", indexes[i], Utf16ToUtf8(key).c_str());
+            }
         }
         return true;
     }
@@ -236,6 +265,10 @@ bool StartSession(const std::u16string& path, const std::string& name, lexstore:
 }
 
 int Run(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("lexedit %s\n", LEXSTORE_VERSION);
+        return 0;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;

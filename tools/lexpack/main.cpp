@@ -16,8 +16,8 @@ using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
-    "usage: lexpack -o ARCHIVE [ENTRY OPTIONS] FILE [[ENTRY OPTIONS] FILE ...]\n"
-    "       lexpack --list ARCHIVE\n"
+    "Usage: lexpack -o ARCHIVE [ENTRY OPTIONS] FILE [[ENTRY OPTIONS] FILE ...]\n"
+    "   or: lexpack --list ARCHIVE\n"
     "\n"
     "Writes a package archive that holds the dictionary FILEs for the\n"
     "installer, or prints the table of an archive. The archive is written\n"
@@ -38,6 +38,7 @@ const char kUsage[] =
     "  -l, --list ARCHIVE    print index, file name, size, offset, date text and\n"
     "                        display name of every entry, tab-separated\n"
     "  -h, --help            show this text\n"
+    "  --version             show the version of lexpack\n"
     "\n"
     "Characters count as UTF-16 units. Installed names must be plain file\n"
     "names: no path separators, colons, \\/:*?\"<>| or control characters, not\n"
@@ -161,6 +162,12 @@ bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string*
 }
 
 int Run(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--version") {
+            std::printf("lexpack %s\n", LEXSTORE_VERSION);
+            return 0;
+        }
+    }
     CommandLine line;
     std::string error;
     if (!Parse(args, &line, &error)) {

@@ -21,7 +21,8 @@ printf 'apple\t1\ta fruit\nApple\t0x10\tthe company\n' > "$dir/good.tsv"
 printf 'apple\t1\tx\napple\t2\ty\n' > "$dir/dup.tsv"
 printf '10.0.0.0\tten\n1.2.3.4\tone\n' > "$dir/ranges.txt"
 
-expect help 0 'usage: lexbuild' -- "$lexbuild" --help
+expect help 0 'Usage: lexbuild' -- "$lexbuild" --help
+expect version 0 '^lexbuild 1\.0\.0$' -- "$lexbuild" --version
 expect no-output 2 'an input and an output' -- "$lexbuild" "$dir/good.tsv"
 expect bad-option 2 'unknown option --frobnicate' -- "$lexbuild" --frobnicate "$dir/good.tsv" -o "$dir/x"
 expect bad-number 2 '--block-size needs a number' -- "$lexbuild" --block-size ten "$dir/good.tsv" -o "$dir/x"
@@ -32,5 +33,5 @@ expect compile 0 '2 entries' -- "$lexbuild" "$dir/good.tsv" -o "$dir/good.dic"
 [ "$(head -c 4 "$dir/good.dic")" = WHXI ] || { echo "FAIL compile: no dictionary"; failures=$((failures + 1)); }
 expect ip 0 '2 ranges' -- "$lexbuild" --format ip "$dir/ranges.txt" -o "$dir/ip.dic"
 
-echo "$((10 - failures)) passed, $failures failed"
+echo "$((11 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -24,6 +24,18 @@ check deleted 1 "$("$lexedit" "$store" delete cherry >/dev/null 2>&1; echo $?)"
 check store-id "storeId        0x1234ABCD (305441741)" "$("$lexquery" "$dir/id1.dat" info | grep storeId)"
 check store-id-same-file yes "$(cmp -s "$dir/id1.IDX" "$dir/id2.IDX" && echo yes)"
 
+# lexquery verify on a store: the store as written passes; a data file cut
+# short fails at the record whose data is last; the index alone is refused.
+check verify "$store: ok: updatable store, 2 records, 8 bytes of user data, data file of 70 bytes" \
+  "$("$lexquery" "$store" verify)"
+cp "$store" "$dir/cut.dat"
+cp "$dir/words.IDX" "$dir/cut.IDX"
+truncate -s -1 "$dir/cut.dat"
+check verify-cut-status 1 "$("$lexquery" "$dir/cut.dat" verify >/dev/null 2>&1; echo $?)"
+check verify-cut yes "$("$lexquery" "$dir/cut.dat" verify 2>&1 |
+  grep -qF 'record 0, "apple": 22 bytes of data at offset' && echo yes)"
+check verify-index-file yes "$("$lexquery" "$dir/words.IDX" verify 2>&1 | grep -qF "an index file" && echo yes)"
+
 # Refusals, a row each: name, expected message (a part of it), command.
 # None of them may change the store.
 before=$("$lexedit" "$store" list)
@@ -42,8 +54,11 @@ tag-negative|the tag must be a number|"$lexedit" "$store" add pear text -1
 tag-too-large|the tag must be a number|"$lexedit" "$store" add pear text 4294967296
 open-quote|line 1: a quote is not closed|printf 'add "pear text\n' | "$lexedit" "$store"
 text-after-quote|line 1: text after a closing quote|printf 'add "pe"ar text\n' | "$lexedit" "$store"
+wildcard-on-a-store|wildcard: an updatable store does not answer this search|"$lexedit" "$store" wildcard "a*"
+similar-on-a-store|similar: an updatable store does not answer this search|"$lexedit" "$store" similar aple
 ROWS
 check refusals-change-nothing "$before" "$("$lexedit" "$store" list)"
+check version "lexedit 1.0.0" "$("$lexedit" --version)"
 check mistyped-not-created no "$([ -e "$dir/mistyped.dat" ] && echo yes || echo no)"
 
 # Quoted fields in batch input; tags in hexadecimal and at their limit.

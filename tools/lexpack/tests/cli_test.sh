@@ -21,7 +21,8 @@ expect() {  # expect NAME STATUS PATTERN -- COMMAND...
 printf 'oxford data' > "$dir/Oxford.DIC"
 printf 'ip ranges' > "$dir/ip.dip"
 
-expect help 0 'usage: lexpack' -- "$lexpack" --help
+expect help 0 'Usage: lexpack' -- "$lexpack" --help
+expect version 0 '^lexpack 1\.0\.0$' -- "$lexpack" --version
 expect nothing 2 'an archive to write' -- "$lexpack"
 expect no-date 2 'ip.dip: --date is needed' -- "$lexpack" -o "$dir/p.dir" "$dir/ip.dip"
 expect dangling 2 'belong to no file' -- "$lexpack" -o "$dir/p.dir" --date 2024-01-01 "$dir/ip.dip" --date x
