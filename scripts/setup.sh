@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev
   libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev dict-gcide
+  help2man man-db
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick fonts-wqy-microhei
