@@ -431,8 +431,9 @@ bool RunInteractive(Session& session, bool json) {
     return ok;
 }
 
-// The file's size, and its first bytes up to the size of content (all of
-// them when content is resized to the size first).
+// The file's size and its bytes: all of them when whole, else no more than
+// content already holds (enough to recognise a magic without reading a
+// large data file).
 bool ReadFile(const std::u16string& path, uint64_t* size, std::vector<uint8_t>* content, bool whole) {
     lexstore::platform::File file;
     if (!file.Open(path.c_str(), lexstore::platform::FileAccess::Read, lexstore::platform::FileShare::ReadWrite,
