@@ -5,7 +5,10 @@
 # stand-in host installation: a whole installation, a second start with
 # nothing to do, a start without the host. A screenshot of each page is
 # saved under build/demo-installer/screenshots. Run after scripts/build.sh.
+# Usage: demo-installer.sh [FOLDER]: the lexsetup.exe of FOLDER (by default
+# the one of the Windows build; the release check gives its unpacked zip).
 set -euo pipefail
+installer_from=$(realpath "${1:-$(dirname "$0")/../build/windows/bin}")
 cd "$(dirname "$0")/.."
 native=build/native/bin
 windows=build/windows/bin
@@ -25,7 +28,7 @@ done
   --date 2026-12-01 --display 成语词典 "$demo/sources/idioms.dic"
 "$native/lexpack" --list "$demo/installer/chinese.dir"
 # lexver.dll is the stand-in of the host's date library (tests/standin).
-cp "$windows/lexsetup.exe" "$windows/lexver.dll" "$demo/installer/"
+cp "$installer_from/lexsetup.exe" "$windows/lexver.dll" "$demo/installer/"
 
 installer_folder="Z:$(realpath "$demo/installer" | tr / '\\')"
 tour=(cmake/wine-run.sh "$PWD/build/windows/wineprefix" win32 "$windows/wizard_tour.exe" "$installer_folder")

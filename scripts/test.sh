@@ -7,6 +7,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 
 ctest --preset native
+# The native build installed to a prefix, with programs built against it.
+bash scripts/check-install.sh
 
 # The 32-bit build (the product) runs under the 32-bit Wine: natively where
 # the kernel runs 32-bit programs, otherwise through the emulator that
@@ -20,6 +22,8 @@ fi
 # runs (no output, a few hundredths of a second); a failing Windows test
 # therefore gets one more run, and a real failure still fails twice.
 ctest --preset windows --repeat until-pass:2
+# The release zip, built apart, unpacked and run under the 32-bit Wine.
+bash scripts/check-release.sh
 ctest --preset windows-x64 --repeat until-pass:2
 
 # The fuzz targets (clang, ASan and UBSan) each run briefly on their seed

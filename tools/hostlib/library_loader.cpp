@@ -30,13 +30,7 @@ std::filesystem::path ExecutableFolder() {
 
 }  // namespace
 
-const char* LexstoreLibraryName() {
-#ifdef _WIN32
-    return "lexstore.dll";
-#else
-    return "liblexstore.so";
-#endif
-}
+const char* LexstoreLibraryName() { return LEXSTORE_LIBRARY_FILE; }
 
 std::string LexstoreLibraryLocation() {
     if (const char* chosen = std::getenv("LEXSTORE_LIBRARY"); chosen != nullptr && *chosen != '\0') return chosen;

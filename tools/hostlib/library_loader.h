@@ -33,7 +33,8 @@ private:
     std::string m_error;
 };
 
-// The library's file name on this system.
+// The library's file name on this system: lexstore.dll, or on Linux its
+// soname (liblexstore.so.1).
 const char* LexstoreLibraryName();
 
 // Where a tool loads the library from: the file that the environment

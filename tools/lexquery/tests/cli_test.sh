@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # lexquery as users run it: where it finds the library, looking words up,
 # options, JSON, batch and interactive input.
-# Usage: cli_test.sh LEXQUERY LEXBUILD LIBRARY
+# Usage: cli_test.sh LEXQUERY LEXBUILD LIBRARY [LIBDIR]
+# LIBRARY is the file lexquery loads, by the name it loads it by; LIBDIR the
+# library folder relative to the programs' folder in an installed tree
+# (../lib).
 set -u
-lexquery=$(realpath "$1") lexbuild=$(realpath "$2") library=$(realpath "$3")
+lexquery=$(realpath "$1") lexbuild=$(realpath "$2") library=$(realpath -s "$3") libdir=${4:-../lib}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 source "$(dirname "$0")/../../common/tests/cli_checks.sh"
@@ -11,13 +14,15 @@ source "$(dirname "$0")/../../common/tests/cli_checks.sh"
 printf 'apple\t0\ta fruit\n' > "$dir/words.tsv"
 "$lexbuild" "$dir/words.tsv" -o "$dir/words.dic" > /dev/null
 
-# A copy of lexquery alone in a folder, and one with a broken library
-# beside it.
-mkdir -p "$dir/alone" "$dir/broken" "$dir/lib"
+# A copy of lexquery alone in a folder, one with a broken library beside
+# it, and one in the layout of an installed tree.
+mkdir -p "$dir/alone" "$dir/broken" "$dir/search" "$dir/prefix/bin" "$dir/prefix/bin/$libdir"
 cp "$lexquery" "$dir/alone/"
 cp "$lexquery" "$dir/broken/"
 printf 'not a library' > "$dir/broken/$(basename "$library")"
-cp "$library" "$dir/lib/"
+cp "$library" "$dir/search/"
+cp "$lexquery" "$dir/prefix/bin/"
+cp "$library" "$dir/prefix/bin/$libdir/"
 
 # Rows: name, expected output (or "fails"), environment, program.
 while IFS='|' read -r name expected environment program; do
@@ -26,11 +31,15 @@ while IFS='|' read -r name expected environment program; do
 done <<ROWS
 beside-itself|$(printf '0\texact\tapple')||$lexquery
 alone-finds-nothing|fails|LD_LIBRARY_PATH=|$dir/alone/lexquery
-alone-through-the-search-path|$(printf '0\texact\tapple')|LD_LIBRARY_PATH=$dir/lib|$dir/alone/lexquery
-named-by-the-variable|$(printf '0\texact\tapple')|LEXSTORE_LIBRARY=$dir/lib/$(basename "$library")|$dir/alone/lexquery
-the-variable-wins|$(printf '0\texact\tapple')|LEXSTORE_LIBRARY=$dir/lib/$(basename "$library")|$dir/broken/lexquery
+alone-through-the-search-path|$(printf '0\texact\tapple')|LD_LIBRARY_PATH=$dir/search|$dir/alone/lexquery
+installed-through-its-run-path|$(printf '0\texact\tapple')|LD_LIBRARY_PATH=|$dir/prefix/bin/lexquery
+named-by-the-variable|$(printf '0\texact\tapple')|LEXSTORE_LIBRARY=$dir/search/$(basename "$library")|$dir/alone/lexquery
+the-variable-wins|$(printf '0\texact\tapple')|LEXSTORE_LIBRARY=$dir/search/$(basename "$library")|$dir/broken/lexquery
 a-missing-named-file-fails|fails|LEXSTORE_LIBRARY=$dir/none.so|$lexquery
 ROWS
+# The current folder is no place to look: a library there is not loaded.
+check not-from-the-current-folder fails "$(cd "$dir/search" &&
+  env LD_LIBRARY_PATH= "$dir/alone/lexquery" "$dir/words.dic" find apple 2>/dev/null || echo fails)"
 check error-names-the-file yes "$(env LEXSTORE_LIBRARY="$dir/none.so" "$lexquery" "$dir/words.dic" find apple 2>&1 |
   grep -q "cannot load $dir/none.so" && echo yes)"
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The installed library as a consumer sees it: the native build installed to
+# a temporary prefix, which is then moved (nothing in it may depend on where
+# it was installed); a dictionary compiled by the installed lexbuild and
+# looked up by the installed lexquery, which must find the installed library
+# by itself; and a small program built against the tree, once through CMake's
+# find_package and once through pkg-config, looking a word up.
+# Run after the native build (scripts/build.sh).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source tools/common/tests/cli_checks.sh
+build=build/native
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+major=${version%%.*}
+
+cmake --install "$build" --prefix "$work/installed" > "$work/install.log" || { cat "$work/install.log"; exit 1; }
+mv "$work/installed" "$work/prefix"
+prefix=$work/prefix
+# Nothing outside the tree may help: no library search path, no chosen file.
+unset LEXSTORE_LIBRARY LD_LIBRARY_PATH
+
+# The tree's files and links.
+library=$prefix/$libdir/liblexstore.so.$version
+check library-file yes "$([ -f "$library" ] && [ ! -L "$library" ] && echo yes)"
+check soname-link "liblexstore.so.$version" "$(readlink "$prefix/$libdir/liblexstore.so.$major")"
+check development-link "liblexstore.so.$major" "$(readlink "$prefix/$libdir/liblexstore.so")"
+check soname "liblexstore.so.$major" "$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+check header yes "$(cmp -s lexstore/include/lexstore.h "$prefix/include/lexstore.h" && echo yes)"
+for tool in lexbuild lexedit lexpack lexquery; do
+  check "tool-$tool" yes "$([ -x "$prefix/bin/$tool" ] && echo yes)"
+done
+check pkg-config-version "$version" "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion lexstore)"
+
+# The installed tools: lexbuild compiles, lexquery finds lib/liblexstore.so.N
+# from bin/ (its RUNPATH, relative to itself).
+printf 'apple\t0\ta fruit\nbanana\t0\ta long fruit\n' > "$work/words.tsv"
+"$prefix/bin/lexbuild" "$work/words.tsv" -o "$work/words.dic" > /dev/null
+check installed-lexquery "$(printf 'apple  [entry 0, tag 0]\na fruit')" "$("$prefix/bin/lexquery" "$work/words.dic" apple 2>&1)"
+check installed-lexquery-version "lexquery $version" "$("$prefix/bin/lexquery" --version 2>&1)"
+
+# The consumer, built through the CMake package and through pkg-config, and
+# a C program through pkg-config.
+cmake -S tests/consumer -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" > "$work/consumer.log" 2>&1 &&
+  cmake --build "$work/consumer-cmake" >> "$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log"; check consumer-cmake-build built failed; }
+# shellcheck disable=SC2046  # pkg-config's flags are separate words
+c++ -std=c++17 -Wall -Wextra -Werror tests/consumer/consumer.cpp -o "$work/consumer-pkg-config" \
+  $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs lexstore) ||
+  check consumer-pkg-config-build built failed
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror tests/consumer/from_c.c -o "$work/from-c" \
+  $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs lexstore) ||
+  check from-c-build built failed
+check from-c "GetService: 0, an object" "$(LD_LIBRARY_PATH=$prefix/$libdir "$work/from-c" 2>&1)"
+# Rows: how it was built, how it runs (the pkg-config build has no run path of
+# its own, as a program built with only those flags).
+while IFS='|' read -r name environment; do
+  program=$work/consumer-$name
+  [ "$name" = cmake ] && program=$work/consumer-cmake/consumer
+  check "consumer-$name-hit" "apple: a fruit" "$(env $environment "$program" "$work/words.dic" apple 2>&1)"
+  env $environment "$program" "$work/words.dic" cherry > /dev/null 2>&1
+  check "consumer-$name-miss" 1 $?
+  check "consumer-$name-loads-the-installed-library" "$library" \
+    "$(env $environment LD_TRACE_LOADED_OBJECTS=1 "$program" |
+       sed -n 's/.*liblexstore.* => \([^ ]*\) .*/\1/p' | xargs -r realpath)"
+done <<ROWS
+cmake|
+pkg-config|LD_LIBRARY_PATH=$prefix/$libdir
+ROWS
+checks_done
