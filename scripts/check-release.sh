@@ -25,7 +25,7 @@ windows() {
   "$wine_run" "$wine_prefix" win32 "$@" || "$wine_run" "$wine_prefix" win32 "$@"
 }
 
-shipped="lexbuild.exe lexedit.exe lexpack.exe lexquery.exe lexsetup.exe lexstore.dll README.txt"
+shipped="README.txt lexbuild.exe lexedit.exe lexpack.exe lexquery.exe lexsetup.exe lexstore.dll"
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip" && cmake -E tar xf "$OLDPWD/${zip%.zip}-debug.zip")
 unpacked=$work/$name
 check contents "$shipped" "$(ls "$unpacked" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"

@@ -36,11 +36,7 @@ done
 # The read-me in Windows line ends.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' scripts/release-readme.txt > "$out/$name/README.txt"
 
-# Files in a fixed order, each with the date of the commit built, so that
-# packing the same commit again gives the same archive.
-mtime=$(git log -1 --format=%cI 2>/dev/null || date -u +%FT%TZ)
 for folder in "$name" "$name-debug"; do
-  (cd "$out" && find "$folder" -type f | LC_ALL=C sort |
-     xargs cmake -E tar cf "$folder.zip" --format=zip --mtime="$mtime" --)
+  (cd "$out" && find "$folder" -type f | LC_ALL=C sort | xargs cmake -E tar cf "$folder.zip" --format=zip --)
 done
 echo "$out/$name.zip"

@@ -93,9 +93,11 @@ TEST(VersionResources, EveryShippedBinaryCarriesTheProjectVersion) {
         const std::wstring file = shipped.file;
         SCOPED_TRACE(std::string(file.begin(), file.end()));
         const VersionInfo info(folder + file);
-        ASSERT_TRUE(info.Present());
-        const VS_FIXEDFILEINFO* fixed = info.Fixed();
-        ASSERT_NE(fixed, nullptr);
+        const VS_FIXEDFILEINFO* fixed = info.Present() ? info.Fixed() : nullptr;
+        if (fixed == nullptr) {
+            ADD_FAILURE() << "no version resource";
+            continue;
+        }
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
         EXPECT_EQ(fixed->dwFileVersionMS, expected.high);
         EXPECT_EQ(fixed->dwFileVersionLS, expected.low);
