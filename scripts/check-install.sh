@@ -32,6 +32,15 @@ check header yes "$(cmp -s lexstore/include/lexstore.h "$prefix/include/lexstore
 for tool in lexbuild lexedit lexpack lexquery; do
   check "tool-$tool" yes "$([ -x "$prefix/bin/$tool" ] && echo yes)"
 done
+# Each tool's manual page and completion (where help2man made the pages).
+if [ -n "$(sed -n 's/^HELP2MAN:FILEPATH=\(.*help2man\)$/\1/p' "$build/CMakeCache.txt")" ]; then
+  for tool in lexbuild lexedit lexpack lexquery; do
+    check "man-page-$tool" yes "$([ -s "$prefix/share/man/man1/$tool.1" ] && echo yes)"
+  done
+fi
+for tool in lexbuild lexedit lexpack lexquery; do
+  check "completion-$tool" yes "$([ -s "$prefix/share/bash-completion/completions/$tool" ] && echo yes)"
+done
 check pkg-config-version "$version" "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion lexstore)"
 
 # The installed tools: lexbuild compiles, lexquery finds lib/liblexstore.so.N
