@@ -2,6 +2,8 @@
 // batch lines. The first byte chooses the reader; the rest is its file (for
 // a dictd database: a 16-bit length, that many bytes of .index file, the
 // rest the .dict file, gzip-compressed when it starts like gzip) or line.
+// IP lists are read as ranges, starts and blocks, and sniffed as the TSV
+// reader sniffs them.
 #include "command_line.h"
 #include "fuzz_files.h"
 #include "source_readers.h"
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,16 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     std::string error;
+    lexbuild::InputErrors errors;
+    // The byte after the choice picks the duplicate policy, so that every
+    // path of the readers' merging is reached.
+    const auto duplicates = static_cast<lexbuild::Duplicates>(size > 0 ? data[0] % 3 : 0);
     if (choice == 0) {
         static const std::string path = fuzz::ScratchPath("source.tsv");
         fuzz::WriteScratch(path, data, size);
         std::vector<lexbuild::SourceEntry> entries;
-        lexbuild::ReadTsvSource(path, &entries, &error);
+        lexbuild::ReadTsvSource(path, &entries, &errors, duplicates);
     } else if (choice == 1) {
         static const std::string path = fuzz::ScratchPath("ranges.txt");
         fuzz::WriteScratch(path, data, size);
         std::vector<lexbuild::IpRange> ranges;
-        lexbuild::ReadIpRanges(path, &ranges, &error);
+        lexbuild::ReadIpRanges(path, &ranges, &errors, u"gap");
+        lexbuild::LooksLikeIpList(std::string_view(reinterpret_cast<const char*>(data), size));
     } else if (choice == 3) {
         std::vector<std::string> fields;
         tools::SplitFields(std::string(reinterpret_cast<const char*>(data), size), &fields, &error);
@@ -41,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::WriteScratch(indexPath, parts.first, parts.firstSize);
         fuzz::WriteScratch(dictPath, parts.rest, parts.restSize);
         std::vector<lexbuild::SourceEntry> entries;
-        lexbuild::ReadDictdSource(indexPath, dictPath, &entries, &error);
+        lexbuild::ReadDictdSource(indexPath, dictPath, &entries, &errors, duplicates);
     }
     return 0;
 }

@@ -36,12 +36,21 @@ const char kUsage[] =
     "  dictd  a dictd database: INPUT is the .index file (3 or 4 columns); the\n"
     "         text is the .dict.dz or .dict file beside it, or the file named\n"
     "         by --dict\n"
-    "  ip     UTF-8 lines A.B.C.D<TAB>TEXT: an IP-address dictionary of ranges\n"
+    "  ip     UTF-8 lines ADDRESS<TAB>TEXT: an IP-address dictionary of ranges\n"
+    "         (below)\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE        the dictionary to write\n"
     "  --format tsv|dictd|ip    the input format\n"
     "  --dict FILE              the text of a dictd database\n"
+    "  --duplicates error|first|merge\n"
+    "                           a key given more than once: an error naming both\n"
+    "                           lines (default for tsv), the first one kept and the\n"
+    "                           later ones left out silently, or one entry whose\n"
+    "                           content joins all of them in input order (default\n"
+    "                           for dictd, where a headword names one sense a line)\n"
+    "  --gap-text TEXT          the text of the addresses between two ranges of an\n"
+    "                           IP list (default: empty)\n"
     "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
     "  --block-size N           bytes of the image per block (default 4096)\n"
     "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
@@ -62,12 +71,25 @@ const char kUsage[] =
     "that the dictionary keeps with the entry for its host (0 when there are\n"
     "two fields). CONTENT is stored as UTF-16LE; in it \\n is a line break,\n"
     "\\t a tab and \\\\ a backslash, and no other backslash may appear.\n"
+    "Merged contents are joined by a line break (tsv) or an empty line (dictd);\n"
+    "tsv lines merged into one entry must have the same tag.\n"
+    "\n"
+    "IP list: ADDRESS is a start A.B.C.D, whose range runs up to the next start;\n"
+    "a range A.B.C.D-E.F.G.H; or a block A.B.C.D/N. Lines starting with # are\n"
+    "comments. Addresses after the end of a range that no other range takes up\n"
+    "get an entry of their own, with the --gap-text, so that a lookup never\n"
+    "reports them as part of the range before. Starts given twice and ranges\n"
+    "that overlap are errors.\n"
+    "\n"
+    "Errors in the input are all reported, each with its line, up to 20; then\n"
+    "no dictionary is written.\n"
     "\n"
     "Lookups that ignore case fold the letters A-Z only: \"Apple\" finds\n"
     "\"apple\", \"ÉCOLE\" does not find \"école\".\n";
 
 struct CommandLine {
-    std::string input, output, format, dict, userData;
+    std::string input, output, format, dict, userData, duplicates, gapText;
+    bool gapTextGiven = false;
     BuildOptions options;
 };
 
@@ -108,6 +130,7 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
     } texts[] = {
         {"-o", &line.output},     {"--output", &line.output}, {"--format", &line.format},
         {"--dict", &line.dict},   {"--user-data", &line.userData},
+        {"--duplicates", &line.duplicates}, {"--gap-text", &line.gapText},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -137,6 +160,7 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
                 return std::nullopt;
             }
             *option.target = argv[++i];
+            if (arg == "--gap-text") line.gapTextGiven = true;
         }
         if (matched) continue;
         if (!arg.empty() && arg[0] == '-') {
@@ -158,7 +182,24 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
         *error = "unknown format " + line.format;
         return std::nullopt;
     }
+    if (!line.duplicates.empty() && line.duplicates != "error" && line.duplicates != "first" &&
+        line.duplicates != "merge") {
+        *error = "--duplicates takes error, first or merge, not " + line.duplicates;
+        return std::nullopt;
+    }
+    if (!line.duplicates.empty() && line.format == "ip") {
+        *error = "--duplicates does not apply to an IP list: a start given twice is always an error";
+        return std::nullopt;
+    }
+    if (line.gapTextGiven && line.format != "ip") {
+        *error = "--gap-text applies to an IP list (--format ip) only";
+        return std::nullopt;
+    }
     return line;
+}
+
+Duplicates DuplicatesNamed(const std::string& name) {
+    return name == "first" ? Duplicates::First : name == "merge" ? Duplicates::Merge : Duplicates::Error;
 }
 
 // The text file of a dictd database beside its index: .dict.dz, else .dict.
@@ -251,17 +292,24 @@ int Run(int argc, char** argv) {
 
     std::vector<SourceEntry> entries;
     std::vector<IpRange> ranges;
+    InputErrors errors;
     bool read = false;
     if (line->format == "tsv") {
-        read = ReadTsvSource(line->input, &entries, &error);
+        read = ReadTsvSource(line->input, &entries, &errors,
+                             line->duplicates.empty() ? Duplicates::Error : DuplicatesNamed(line->duplicates));
     } else if (line->format == "dictd") {
         const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
-        read = ReadDictdSource(line->input, dict, &entries, &error);
+        read = ReadDictdSource(line->input, dict, &entries, &errors,
+                               line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
     } else {
-        read = ReadIpRanges(line->input, &ranges, &error);
+        read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
     }
     if (!read) {
-        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+        for (const std::string& message : errors.Messages()) std::fprintf(stderr, "lexbuild: %s\n", message.c_str());
+        if (errors.Truncated()) {
+            std::fprintf(stderr, "lexbuild: ... and more (only the first %zu errors are shown)\n",
+                         errors.Messages().size());
+        }
         return 1;
     }
 

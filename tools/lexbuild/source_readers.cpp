@@ -226,6 +226,63 @@ std::string FormatQuad(uint32_t address) {
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+// The addresses one line of an IP list names: from first to last, or from
+// first up to the next start when open.
+struct AddressSpan {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    bool open = true;
+};
+
+// Reads "a.b.c.d", "a.b.c.d-e.f.g.h" or "a.b.c.d/n"; on failure says why.
+bool ParseAddressSpan(std::string_view text, AddressSpan* span, std::string* what) {
+    const size_t dash = text.find('-');
+    const size_t slash = text.find('/');
+    const std::string_view first = text.substr(0, std::min(dash, slash));
+    if (!ParseQuad(first, &span->first)) {
+        *what = "bad IPv4 address " + Quoted(first) + " (four decimal parts 0..255 expected)";
+        return false;
+    }
+    span->last = span->first;
+    span->open = dash == std::string_view::npos && slash == std::string_view::npos;
+    if (dash != std::string_view::npos) {
+        const std::string_view last = text.substr(dash + 1);
+        if (!ParseQuad(last, &span->last)) {
+            *what = "bad IPv4 address " + Quoted(last) + " at the end of the range (four decimal parts 0..255 expected)";
+            return false;
+        }
+        if (span->last < span->first) {
+            *what = "the range " + std::string(text) + " ends before it starts";
+            return false;
+        }
+    } else if (slash != std::string_view::npos) {
+        const std::string_view bits = text.substr(slash + 1);
+        unsigned prefix = 0;
+        const auto [stop, rc] = std::from_chars(bits.data(), bits.data() + bits.size(), prefix);
+        if (bits.empty() || stop != bits.data() + bits.size() || rc != std::errc() || prefix > 32 ||
+            (bits.size() > 1 && bits[0] == '0')) {
+            *what = "bad prefix length " + Quoted(bits) + " (0 to 32 expected)";
+            return false;
+        }
+        const uint32_t hostBits = prefix == 0 ? 0xFFFFFFFFu : (uint32_t {1} << (32 - prefix)) - 1;
+        // A block written from one of its inner addresses is most likely a
+        // typing slip; guessing which block was meant would hide it.
+        if ((span->first & hostBits) != 0) {
+            *what = "the block " + std::string(text) + " does not start at its first address (" +
+                    FormatQuad(span->first & ~hostBits) + "/" + std::string(bits) + " would)";
+            return false;
+        }
+        span->last = span->first | hostBits;
+    }
+    return true;
+}
+
+// Lines of an IP list that hold no range: empty or blank ones and comments.
+bool IsIpListFiller(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos || line[first] == '#';
+}
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error) {
@@ -242,16 +299,88 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* err
     return true;
 }
 
-bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, std::string* error) {
+bool InputErrors::Add(std::string message) {
+    if (m_messages.size() >= m_limit) {
+        m_truncated = true;
+        return false;
+    }
+    m_messages.push_back(std::move(message));
+    return true;
+}
+
+std::string InputErrors::Text() const {
+    std::string text;
+    for (const std::string& message : m_messages) {
+        if (!text.empty()) text += '\n';
+        text += message;
+    }
+    if (m_truncated) text += "\n... and more (only the first " + std::to_string(m_limit) + " are shown)";
+    return text;
+}
+
+std::string ForeignFileKind(std::string_view bytes) {
+    if (bytes.starts_with("\x1F\x8B")) {
+        return "this is gzip-compressed (the text of a dictd database?); give the database's "
+               ".index file, with --format dictd";
+    }
+    if (bytes.starts_with("WHXI")) return "this is a compiled dictionary already (lexquery reads it)";
+    if (bytes.starts_with("WHXU")) return "this is the index of an updatable store (lexedit edits it)";
+    if (bytes.starts_with("10ep")) return "this is a package archive (lexpack --list shows what it holds)";
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return "this is UTF-16 text; lexbuild reads UTF-8";
+    }
+    return {};
+}
+
+bool LooksLikeIpList(std::string_view text) {
+    bool any = false;
+    const bool all = ForEachLine(text, [&](size_t, std::string_view line) {
+        if (IsIpListFiller(line)) return true;
+        AddressSpan span;
+        std::string what;
+        any = true;
+        return ParseAddressSpan(line.substr(0, line.find('\t')), &span, &what);
+    });
+    return all && any;
+}
+
+namespace {
+
+bool FailWhole(InputErrors* errors, std::string message) {
+    errors->Add(std::move(message));
+    return false;
+}
+
+// Reads path and refuses, with one message, a file of another kind.
+bool ReadText(const std::string& path, std::string* data, InputErrors* errors) {
+    std::string error;
+    if (!ReadFileBytes(path, data, &error)) return FailWhole(errors, error);
+    const std::string kind = ForeignFileKind(*data);
+    if (!kind.empty()) return FailWhole(errors, path + ": " + kind);
+    return true;
+}
+
+}  // namespace
+
+bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, InputErrors* errors,
+                   Duplicates duplicates) {
     std::string data;
-    if (!ReadFileBytes(path, &data, error)) return false;
+    if (!ReadText(path, &data, errors)) return false;
+    // Compiled as words, an IP list would give a dictionary that answers
+    // only the exact starts, which is never what was meant.
+    if (LooksLikeIpList(data)) {
+        return FailWhole(errors, path + ": this looks like an IP list (every line starts with "
+                                        "an address); compile it with --format ip");
+    }
 
     std::vector<SourceEntry> result;
+    std::vector<size_t> firstLines;
+    std::unordered_map<std::u16string, size_t> positions;
     std::string content;
     std::string what;
-    const bool ok = ForEachLine(data, [&](size_t lineNumber, std::string_view line) {
+    ForEachLine(data, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](std::string_view why) {
-            return Fail(error, AtLine(path, lineNumber, why));
+            return errors->Add(AtLine(path, lineNumber, why));
         };
         // KEY<TAB>CONTENT (tag 0) or KEY<TAB>TAG<TAB>CONTENT.
         const size_t firstTab = line.find('\t');
@@ -280,24 +409,49 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, s
         if (!IsValidUtf8(content)) return fail("invalid UTF-8 in the content");
         entry.content = Utf16LeBytes(Utf8ToUtf16(content));
 
-        result.push_back(std::move(entry));
+        const auto [found, inserted] = positions.try_emplace(entry.key, result.size());
+        if (inserted) {
+            result.push_back(std::move(entry));
+            firstLines.push_back(lineNumber);
+            return true;
+        }
+        SourceEntry& first = result[found->second];
+        const std::string firstLine = std::to_string(firstLines[found->second]);
+        switch (duplicates) {
+            case Duplicates::Error:
+                return fail("duplicate key " + Quoted(key) + ", first on line " + firstLine +
+                            " (--duplicates first or merge keeps one entry)");
+            case Duplicates::First:
+                return true;
+            case Duplicates::Merge:
+                if (entry.tag != first.tag) {
+                    return fail("key " + Quoted(key) + " has tag " + std::to_string(entry.tag) +
+                                " here but " + std::to_string(first.tag) + " on line " + firstLine +
+                                "; lines merged into one entry need the same tag");
+                }
+                first.content.push_back('\n');
+                first.content.push_back(0);
+                first.content.insert(first.content.end(), entry.content.begin(), entry.content.end());
+                return true;
+        }
         return true;
     });
-    if (!ok) return false;
+    if (errors->Any()) return false;
     *entries = std::move(result);
     return true;
 }
 
 bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
-                     std::vector<SourceEntry>* entries, std::string* error) {
+                     std::vector<SourceEntry>* entries, InputErrors* errors, Duplicates duplicates) {
     std::string index;
-    if (!ReadFileBytes(indexPath, &index, error)) return false;
+    if (!ReadText(indexPath, &index, errors)) return false;
     std::string dict;
-    if (!ReadFileBytes(dictPath, &dict, error)) return false;
+    std::string error;
+    if (!ReadFileBytes(dictPath, &dict, &error)) return FailWhole(errors, error);
     if (dict.size() >= 2 && dict[0] == '\x1F' && dict[1] == '\x8B') {
         std::string text;
         std::string what;
-        if (!Gunzip(dict, &text, &what)) return Fail(error, dictPath + ": " + what);
+        if (!Gunzip(dict, &text, &what)) return FailWhole(errors, dictPath + ": " + what);
         dict = std::move(text);
     }
 
@@ -305,10 +459,11 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
     // entry is converted once.
     std::vector<std::u16string> keys;
     std::vector<std::string> texts;
+    std::vector<size_t> firstLines;
     std::unordered_map<std::u16string, size_t> positions;
-    const bool ok = ForEachLine(index, [&](size_t lineNumber, std::string_view line) {
+    ForEachLine(index, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](std::string_view why) {
-            return Fail(error, AtLine(indexPath, lineNumber, why));
+            return errors->Add(AtLine(indexPath, lineNumber, why));
         };
         // A fourth field, the headword as first written, is what some
         // index writers add when they fold the first; it is read past.
@@ -342,19 +497,32 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
 
         // Real databases carry stray Latin-1 and the like; losing a character
         // to U+FFFD beats refusing the whole dictionary.
-        std::u16string key = Utf8ToUtf16(std::string(line.substr(0, firstTab)));
+        const std::string_view headword = line.substr(0, firstTab);
+        std::u16string key = Utf8ToUtf16(std::string(headword));
         const auto [found, inserted] = positions.try_emplace(key, keys.size());
         if (inserted) {
             keys.push_back(std::move(key));
             texts.emplace_back(text);
-        } else {
-            std::string& joined = texts[found->second];
-            joined += "\n\n";
-            joined += text;
+            firstLines.push_back(lineNumber);
+            return true;
+        }
+        switch (duplicates) {
+            case Duplicates::Error:
+                return fail("duplicate headword " + Quoted(headword) + ", first on line " +
+                            std::to_string(firstLines[found->second]) +
+                            " (--duplicates first or merge keeps one entry)");
+            case Duplicates::First:
+                return true;
+            case Duplicates::Merge: {
+                std::string& joined = texts[found->second];
+                joined += "\n\n";
+                joined += text;
+                return true;
+            }
         }
         return true;
     });
-    if (!ok) return false;
+    if (errors->Any()) return false;
 
     std::vector<SourceEntry> result(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -365,51 +533,88 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
     return true;
 }
 
-bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, std::string* error) {
+bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, InputErrors* errors,
+                  const std::u16string& gapText) {
     std::string data;
-    if (!ReadFileBytes(path, &data, error)) return false;
+    if (!ReadText(path, &data, errors)) return false;
 
     struct Line {
-        uint32_t start;
+        AddressSpan span;
         size_t number;
         std::u16string text;
     };
     std::vector<Line> lines;
-    const bool ok = ForEachLine(data, [&](size_t lineNumber, std::string_view line) {
+    size_t tabbed = 0;
+    size_t badAddress = 0;
+    ForEachLine(data, [&](size_t lineNumber, std::string_view line) {
+        if (IsIpListFiller(line)) return true;
         const auto fail = [&](std::string_view why) {
-            return Fail(error, AtLine(path, lineNumber, why));
+            return errors->Add(AtLine(path, lineNumber, why));
         };
         const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) return fail("address<TAB>text expected");
-        uint32_t start = 0;
-        if (!ParseQuad(line.substr(0, tab), &start)) {
-            return fail("bad IPv4 address " + Quoted(line.substr(0, tab)) +
-                        " (four decimal parts 0..255 expected)");
+        if (tab == std::string_view::npos) {
+            return fail("address<TAB>text expected (an address a.b.c.d, a range a.b.c.d-e.f.g.h or a block a.b.c.d/n)");
+        }
+        ++tabbed;
+        Line parsed {{}, lineNumber, {}};
+        std::string what;
+        if (!ParseAddressSpan(line.substr(0, tab), &parsed.span, &what)) {
+            ++badAddress;
+            return fail(what);
         }
         const std::string text(line.substr(tab + 1));
         if (!IsValidUtf8(text)) return fail("invalid UTF-8 in the text");
-        lines.push_back({start, lineNumber, Utf8ToUtf16(text)});
+        parsed.text = Utf8ToUtf16(text);
+        lines.push_back(std::move(parsed));
         return true;
     });
-    if (!ok) return false;
+    // Twenty lines of "bad address" say less than naming what the file is.
+    if (lines.empty() && tabbed > 0 && badAddress == tabbed) {
+        *errors = InputErrors();
+        return FailWhole(errors, path + ": no line starts with an IPv4 address; if this is a "
+                                        "list of words, compile it with --format tsv");
+    }
+    if (errors->Truncated()) return false;
 
     // Sorting by line too puts the later of two equal starts second, which
     // is the line the message should blame.
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.start != b.start ? a.start < b.start : a.number < b.number;
+        return a.span.first != b.span.first ? a.span.first < b.span.first : a.number < b.number;
     });
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].start == lines[i - 1].start) {
-            return Fail(error, AtLine(path, lines[i].number,
-                                      "start " + FormatQuad(lines[i].start) +
-                                          " already given on line " +
-                                          std::to_string(lines[i - 1].number)));
+    // The closed range reaching furthest so far: a start at or below its
+    // end lies inside it, however many ranges start in between.
+    const Line* reach = nullptr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        bool more = true;
+        if (i > 0 && line.span.first == lines[i - 1].span.first) {
+            more = errors->Add(AtLine(path, line.number,
+                                      "start " + FormatQuad(line.span.first) +
+                                          " already given on line " + std::to_string(lines[i - 1].number)));
+        } else if (reach != nullptr && line.span.first <= reach->span.last) {
+            more = errors->Add(AtLine(path, line.number,
+                                      "start " + FormatQuad(line.span.first) + " lies in the range " +
+                                          FormatQuad(reach->span.first) + "-" +
+                                          FormatQuad(reach->span.last) + " of line " +
+                                          std::to_string(reach->number)));
         }
+        if (!more) break;
+        if (!line.span.open && (reach == nullptr || line.span.last > reach->span.last)) reach = &line;
     }
+    if (errors->Any()) return false;
 
     std::vector<IpRange> result;
     result.reserve(lines.size());
-    for (Line& line : lines) result.push_back({line.start, std::move(line.text)});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line& line = lines[i];
+        result.push_back({line.span.first, std::move(line.text)});
+        // A lookup takes the nearest start at or below an address; an
+        // address past this range's end needs a start of its own.
+        const bool followed = i + 1 < lines.size() && lines[i + 1].span.first == line.span.last + 1;
+        if (!line.span.open && line.span.last != 0xFFFFFFFFu && !followed) {
+            result.push_back({line.span.last + 1, gapText});
+        }
+    }
     *ranges = std::move(result);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lexbuild {
@@ -23,25 +24,74 @@ struct IpRange {
     std::u16string text;
 };
 
+// What to do with a key that occurs more than once in one input.
+enum class Duplicates {
+    Error,  // each later occurrence is an error naming both lines
+    First,  // the first occurrence is kept, later ones are left out silently
+    Merge,  // one entry whose content joins all of them in input order
+};
+
+// The problems found in one input, each a line "path:line: what". Readers
+// go on past a bad line so that one run shows what to fix, up to a limit
+// after which they stop.
+class InputErrors {
+public:
+    static constexpr size_t kDefaultLimit = 20;
+    explicit InputErrors(size_t limit = kDefaultLimit) : m_limit(limit) {}
+
+    // Records a problem; false once the limit is passed, when reading should stop.
+    bool Add(std::string message);
+    bool Any() const { return !m_messages.empty(); }
+    // Whether problems beyond the limit were found and left out.
+    bool Truncated() const { return m_truncated; }
+    const std::vector<std::string>& Messages() const { return m_messages; }
+    // The messages one a line, with "... and more" when some were left out.
+    std::string Text() const;
+
+private:
+    size_t m_limit;
+    bool m_truncated = false;
+    std::vector<std::string> m_messages;
+};
+
 // The whole of a file; path is UTF-8. Fails with "path: cannot open" or
 // "path: cannot read".
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error);
 
+// What the first bytes of a file show it to be when it is none of the
+// texts lexbuild reads ("a gzip-compressed file", "a compiled dictionary",
+// ...), with a hint on what to do; empty for anything else.
+std::string ForeignFileKind(std::string_view bytes);
+
+// Whether text is an IP list: it has at least one line, and every line that
+// is neither empty nor a comment starts with an address, range or block.
+bool LooksLikeIpList(std::string_view text);
+
 // UTF-8 lines "key<TAB>tag<TAB>content". The tag is decimal or 0x-prefixed
 // hexadecimal; the content may hold \n, \t and \\ escapes. Empty lines are
-// skipped; a trailing CR is ignored. Entries come back in file order,
-// duplicates included (the compiler reports those).
-bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, std::string* error);
+// skipped; a trailing CR is ignored. Entries come back in the order of their
+// first line. A merged content joins the contents with a line break; the
+// tags of merged lines must be equal.
+bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries,
+                   InputErrors* errors, Duplicates duplicates = Duplicates::Error);
 
 // A dictd database: the .index file (lines "headword<TAB>offset<TAB>length",
 // numbers in dictd's base64) and the .dict file, plain or gzip-compressed
-// (.dict.dz). Headwords that occur more than once are merged into one entry,
-// their texts joined by an empty line in index order. Tag 0.
+// (.dict.dz). A headword listed more than once names one sense per line, so
+// by default its texts are merged, joined by an empty line in index order.
+// Tag 0.
 bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
-                     std::vector<SourceEntry>* entries, std::string* error);
+                     std::vector<SourceEntry>* entries, InputErrors* errors,
+                     Duplicates duplicates = Duplicates::Merge);
 
-// UTF-8 lines "a.b.c.d<TAB>text". Ranges come back sorted by start; a start
-// that occurs twice is an error.
-bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, std::string* error);
+// UTF-8 lines "ADDRESS<TAB>text", where ADDRESS is a start a.b.c.d (the
+// range runs up to the next start), a range a.b.c.d-e.f.g.h, or a block
+// a.b.c.d/n; '#' at the start of a line makes it a comment. Ranges come back
+// sorted by start. After a range with an end that the next range does not
+// follow directly, a range of gapText starts, so that the addresses in
+// between are not found as part of it. Starts given twice and ranges that
+// overlap are errors.
+bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, InputErrors* errors,
+                  const std::u16string& gapText = std::u16string());
 
 }  // namespace lexbuild

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -46,8 +47,8 @@ void ReadDictd(const std::string& index, const std::string& dict, std::vector<So
     TempDir dir;
     const std::string indexPath = Write(dir, "db.index", index);
     const std::string dictPath = Write(dir, "db.dict", dict);
-    std::string error;
-    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, entries, &error)) << error.Text();
 }
 
 std::vector<EntryTuple> AsTuples(const std::vector<SourceEntry>& entries) {
@@ -88,10 +89,10 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
                                    "\r\n"
                                    "\t7\t\n"
                                    "caf\xC3\xA9\t0x10\t\xE4\xB8\xAD\xF0\x9F\x98\x80\n"
-                                   "apple\t2\tagain");
+                                   "Apple\t2\tagain");
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error.Text();
 
     // Spelled out byte by byte: a big-endian or surrogate mistake in the
     // encoder would show here even if a helper shared it.
@@ -100,7 +101,7 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
         {u"apple", 1, Le(u"red fruit")},
         {u"", 7, {}},
         {u"caf\u00E9", 16, nonBmp},
-        {u"apple", 2, Le(u"again")},
+        {u"Apple", 2, Le(u"again")},
     };
     EXPECT_EQ(AsTuples(entries), expected);
 }
@@ -110,8 +111,8 @@ TEST(TsvSource, OpensAPathWithNonAsciiCharacters) {
     const std::filesystem::path file = dir.Path() / std::filesystem::path(u8"w\u00F6rter \u4E2D.tsv");
     std::ofstream(file, std::ios::binary) << "k\t1\tv\n";
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadTsvSource(Utf16ToUtf8(file.u16string()), &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadTsvSource(Utf16ToUtf8(file.u16string()), &entries, &error)) << error.Text();
     EXPECT_EQ(AsTuples(entries), (std::vector<EntryTuple> {{u"k", 1, Le(u"v")}}));
 }
 
@@ -132,12 +133,12 @@ TEST(TsvSource, ReadsTagsInDecimalAndHexadecimal) {
         {"0x00000000FFFFFFFF", 0xFFFFFFFF},
     };
     std::string source;
-    for (const Case& c : cases) source += "k\t" + c.text + "\tv\n";
+    for (const Case& c : cases) source += "k" + std::to_string(source.size()) + "\t" + c.text + "\tv\n";
     TempDir dir;
     const std::string path = Write(dir, "tags.tsv", source);
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error.Text();
     ASSERT_EQ(entries.size(), std::size(cases));
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].tag, cases[i].tag) << cases[i].text;
@@ -160,12 +161,12 @@ TEST(TsvSource, UnescapesContent) {
         {"\\\\\\t", u"\\\t"},
     };
     std::string source;
-    for (const Case& c : cases) source += "k\t1\t" + c.written + "\n";
+    for (const Case& c : cases) source += "k" + std::to_string(source.size()) + "\t1\t" + c.written + "\n";
     TempDir dir;
     const std::string path = Write(dir, "escapes.tsv", source);
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error.Text();
     ASSERT_EQ(entries.size(), std::size(cases));
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].content, Le(cases[i].content)) << cases[i].written;
@@ -176,8 +177,8 @@ TEST(TsvSource, TwoFieldsAreKeyAndContentWithTagZero) {
     TempDir dir;
     const std::string path = Write(dir, "two.tsv", "apple\ta fruit\nbanana\t7\tlong\nfig\t\ncherry\t12\n");
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadTsvSource(path, &entries, &error)) << error.Text();
     const std::vector<EntryTuple> expected = {
         {u"apple", 0, Le(u"a fruit")},
         {u"banana", 7, Le(u"long")},
@@ -219,10 +220,10 @@ TEST(TsvSource, RejectsBadLinesNamingTheLine) {
         const std::string path =
             Write(dir, "bad.tsv", "good\t1\tx\n\n" + c.line + "\nlater\t2\ty\n");
         std::vector<SourceEntry> entries;
-        std::string error;
+        InputErrors error;
         EXPECT_FALSE(ReadTsvSource(path, &entries, &error));
-        EXPECT_THAT(error, StartsWith(path + ":3: "));
-        EXPECT_THAT(error, HasSubstr(c.mentions));
+        EXPECT_THAT(error.Text(), StartsWith(path + ":3: "));
+        EXPECT_THAT(error.Text(), HasSubstr(c.mentions));
     }
 }
 
@@ -339,8 +340,8 @@ TEST(DictdSource, ReadsPlainAndGzipCompressedText) {
         SCOPED_TRACE(c.name);
         const std::string dictPath = Write(dir, "db.dict", c.dict);
         std::vector<SourceEntry> entries;
-        std::string error;
-        ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+        InputErrors error;
+        ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error.Text();
         EXPECT_EQ(AsTuples(entries), expected);
     }
 }
@@ -350,8 +351,8 @@ TEST(DictdSource, AFourthColumnIsReadPast) {
     const std::string dictPath = Write(dir, "db.dict", "hello\nworld\n");
     const std::string indexPath = Write(dir, "db.index", "hello\tA\tG\tHello\nworld\tG\tG\n");
     std::vector<SourceEntry> entries;
-    std::string error;
-    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadDictdSource(indexPath, dictPath, &entries, &error)) << error.Text();
     const std::vector<EntryTuple> expected = {
         {u"hello", 0, Le(u"hello\n")},
         {u"world", 0, Le(u"world\n")},
@@ -384,10 +385,10 @@ TEST(DictdSource, RejectsBadIndexLinesNamingTheLine) {
         const std::string indexPath = Write(dir, "db.index", c.index);
         const std::string dictPath = Write(dir, "db.dict", "0123456789");
         std::vector<SourceEntry> entries;
-        std::string error;
+        InputErrors error;
         EXPECT_FALSE(ReadDictdSource(indexPath, dictPath, &entries, &error));
-        EXPECT_THAT(error, StartsWith(indexPath + ":" + std::to_string(c.line) + ": "));
-        EXPECT_THAT(error, HasSubstr(c.mentions));
+        EXPECT_THAT(error.Text(), StartsWith(indexPath + ":" + std::to_string(c.line) + ": "));
+        EXPECT_THAT(error.Text(), HasSubstr(c.mentions));
     }
 }
 
@@ -411,9 +412,9 @@ TEST(DictdSource, RejectsDamagedGzipData) {
         SCOPED_TRACE(c.name);
         const std::string dictPath = Write(dir, "db.dict.dz", c.dict);
         std::vector<SourceEntry> entries;
-        std::string error;
+        InputErrors error;
         EXPECT_FALSE(ReadDictdSource(indexPath, dictPath, &entries, &error));
-        EXPECT_THAT(error, StartsWith(dictPath + ": "));
+        EXPECT_THAT(error.Text(), StartsWith(dictPath + ": "));
     }
 }
 
@@ -430,8 +431,8 @@ TEST(IpRanges, SortsRangesByStart) {
                                    "0.0.0.0\tfirst\n"
                                    "192.168.1.0\tpriv\xC3\xA9\n");
     std::vector<IpRange> ranges;
-    std::string error;
-    ASSERT_TRUE(ReadIpRanges(path, &ranges, &error)) << error;
+    InputErrors error;
+    ASSERT_TRUE(ReadIpRanges(path, &ranges, &error)) << error.Text();
     std::vector<std::pair<uint32_t, std::u16string>> got;
     for (const IpRange& range : ranges) got.emplace_back(range.start, range.text);
     const std::vector<std::pair<uint32_t, std::u16string>> expected = {
@@ -463,15 +464,27 @@ TEST(IpRanges, RejectsBadLinesNamingTheLine) {
         "1.2.3.4",
         "1.2.3.4 x",
         "1.2.3.4\t\xFF",
+        "1.2.3.4-1.2.3.3\tx",    // ends before it starts
+        "1.2.3.4-\tx",
+        "1.2.3.4-1.2.3\tx",
+        "1.2.3.4 - 1.2.3.9\tx",
+        "-1.2.3.4\tx",
+        "1.2.3.4/24\tx",         // not the block's first address
+        "1.2.3.0/33\tx",
+        "1.2.3.0/\tx",
+        "1.2.3.0/08\tx",
+        "1.2.3.0/+8\tx",
+        "1.2.3.0/8/8\tx",
+        "1.2.3.0-1.2.3.9/24\tx",
     };
     for (const std::string& line : cases) {
         SCOPED_TRACE(line);
         TempDir dir;
         const std::string path = Write(dir, "ranges.txt", "9.9.9.9\tok\n" + line + "\n");
         std::vector<IpRange> ranges;
-        std::string error;
+        InputErrors error;
         EXPECT_FALSE(ReadIpRanges(path, &ranges, &error));
-        EXPECT_THAT(error, StartsWith(path + ":2: "));
+        EXPECT_THAT(error.Text(), StartsWith(path + ":2: "));
     }
 }
 
@@ -480,11 +493,232 @@ TEST(IpRanges, RejectsARepeatedStartAtItsSecondLine) {
     const std::string path =
         Write(dir, "ranges.txt", "5.6.7.8\tb\n1.2.3.4\ta\n\n1.2.3.4\tc\n9.0.0.0\td\n");
     std::vector<IpRange> ranges;
-    std::string error;
+    InputErrors error;
     EXPECT_FALSE(ReadIpRanges(path, &ranges, &error));
-    EXPECT_THAT(error, StartsWith(path + ":4: "));
-    EXPECT_THAT(error, HasSubstr("1.2.3.4"));
-    EXPECT_THAT(error, HasSubstr("line 2"));
+    EXPECT_THAT(error.Text(), StartsWith(path + ":4: "));
+    EXPECT_THAT(error.Text(), HasSubstr("1.2.3.4"));
+    EXPECT_THAT(error.Text(), HasSubstr("line 2"));
+}
+
+TEST(IpRanges, ReadsRangesBlocksAndCommentsAndClosesGaps) {
+    struct Case {
+        const char* name;
+        std::string list;
+        std::vector<std::pair<uint32_t, std::u16string>> ranges;
+    };
+    const Case cases[] = {
+        {"a range and a block with a gap between and after",
+         "10.0.0.0-10.0.0.255\tA\n10.0.2.0/24\tB\n",
+         {{0x0A000000, u"A"}, {0x0A000100, u"-"}, {0x0A000200, u"B"}, {0x0A000300, u"-"}}},
+        {"adjacent ranges leave no gap", "10.0.1.0-10.0.1.9\tB\n10.0.0.0/24\tA\n",
+         {{0x0A000000, u"A"}, {0x0A000100, u"B"}, {0x0A00010A, u"-"}}},
+        {"a start runs up to the next", "1.0.0.0\tA\n2.0.0.0/32\tB\n",
+         {{0x01000000, u"A"}, {0x02000000, u"B"}, {0x02000001, u"-"}}},
+        {"nothing lies after the last address", "255.255.255.0/24\tA\n200.0.0.0-255.255.254.255\tB\n",
+         {{0xC8000000, u"B"}, {0xFFFFFF00, u"A"}}},
+        {"the whole space", "0.0.0.0/0\tall\n", {{0, u"all"}}},
+        {"comments and blank lines", "# ranges\n  # indented\n \t \n1.2.3.4\t# not a comment\n",
+         {{0x01020304, u"# not a comment"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = Write(dir, "ranges.txt", c.list);
+        std::vector<IpRange> ranges;
+        InputErrors errors;
+        ASSERT_TRUE(ReadIpRanges(path, &ranges, &errors, u"-")) << errors.Text();
+        std::vector<std::pair<uint32_t, std::u16string>> got;
+        for (const IpRange& range : ranges) got.emplace_back(range.start, range.text);
+        EXPECT_EQ(got, c.ranges);
+    }
+}
+
+TEST(IpRanges, ReportsEveryOverlapAtTheLaterStart) {
+    struct Case {
+        std::string list;
+        std::vector<std::string> messages;  // after "path:"
+    };
+    const Case cases[] = {
+        {"10.0.0.0/8\ta\n10.1.0.0\tb\n",
+         {"2: start 10.1.0.0 lies in the range 10.0.0.0-10.255.255.255 of line 1"}},
+        // A range reaching past several starts is blamed for each of them.
+        {"10.0.0.0/8\ta\n10.1.0.0/16\tb\n10.2.0.0\tc\n11.0.0.0\td\n",
+         {"2: start 10.1.0.0 lies in the range 10.0.0.0-10.255.255.255 of line 1",
+          "3: start 10.2.0.0 lies in the range 10.0.0.0-10.255.255.255 of line 1"}},
+        {"1.0.0.5\tlater\n1.0.0.0-1.0.0.5\tfirst\n",
+         {"1: start 1.0.0.5 lies in the range 1.0.0.0-1.0.0.5 of line 2"}},
+        {"1.0.0.0/24\ta\n1.0.0.0-1.0.0.9\tb\n", {"2: start 1.0.0.0 already given on line 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        TempDir dir;
+        const std::string path = Write(dir, "ranges.txt", c.list);
+        std::vector<IpRange> ranges;
+        InputErrors errors;
+        EXPECT_FALSE(ReadIpRanges(path, &ranges, &errors));
+        std::vector<std::string> expected;
+        for (const std::string& message : c.messages) expected.push_back(path + ":" + message);
+        EXPECT_EQ(errors.Messages(), expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What all readers share
+
+TEST(SourceReaders, HandleRepeatedKeysAsTheyAreTold) {
+    struct Case {
+        const char* name;
+        bool dictd;
+        Duplicates duplicates;
+        std::vector<EntryTuple> entries;  // empty: refused
+        std::vector<std::string> messages;
+    };
+    // The same words in both formats: apple on lines 1 and 3, twice with one
+    // text and a third time with another tag (tsv) or text (dictd).
+    const std::string tsv = "apple\t1\tred\nbanana\tyellow\napple\t1\tgreen\nApple\t1\tcompany\n";
+    const std::string dict = "red\nyellow\ngreen\ncompany\n";
+    const std::string index = "apple\tA\tE\nbanana\tE\tH\napple\tL\tG\nApple\tR\tI\n";
+    const Case cases[] = {
+        {"tsv error", false, Duplicates::Error, {},
+         {"3: duplicate key \"apple\", first on line 1 (--duplicates first or merge keeps one entry)"}},
+        {"tsv first", false, Duplicates::First,
+         {{u"apple", 1, Le(u"red")}, {u"banana", 0, Le(u"yellow")}, {u"Apple", 1, Le(u"company")}}, {}},
+        {"tsv merge", false, Duplicates::Merge,
+         {{u"apple", 1, Le(u"red\ngreen")}, {u"banana", 0, Le(u"yellow")}, {u"Apple", 1, Le(u"company")}}, {}},
+        {"dictd error", true, Duplicates::Error, {},
+         {"3: duplicate headword \"apple\", first on line 1 (--duplicates first or merge keeps one entry)"}},
+        {"dictd first", true, Duplicates::First,
+         {{u"apple", 0, Le(u"red\n")}, {u"banana", 0, Le(u"yellow\n")}, {u"Apple", 0, Le(u"company\n")}}, {}},
+        {"dictd merge", true, Duplicates::Merge,
+         {{u"apple", 0, Le(u"red\n\n\ngreen\n")}, {u"banana", 0, Le(u"yellow\n")}, {u"Apple", 0, Le(u"company\n")}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = Write(dir, c.dictd ? "words.index" : "words.tsv", c.dictd ? index : tsv);
+        const std::string dictPath = Write(dir, "words.dict", dict);
+        std::vector<SourceEntry> entries;
+        InputErrors errors;
+        const bool read = c.dictd ? ReadDictdSource(path, dictPath, &entries, &errors, c.duplicates)
+                                  : ReadTsvSource(path, &entries, &errors, c.duplicates);
+        EXPECT_EQ(read, !c.entries.empty());
+        if (read) {
+            EXPECT_EQ(AsTuples(entries), c.entries);
+        }
+        std::vector<std::string> expected;
+        for (const std::string& message : c.messages) expected.push_back(path + ":" + message);
+        EXPECT_EQ(errors.Messages(), expected);
+    }
+}
+
+TEST(SourceReaders, MergedLinesNeedOneTag) {
+    TempDir dir;
+    const std::string path = Write(dir, "words.tsv", "apple\t1\tred\napple\tgreen\n");
+    std::vector<SourceEntry> entries;
+    InputErrors errors;
+    EXPECT_FALSE(ReadTsvSource(path, &entries, &errors, Duplicates::Merge));
+    EXPECT_EQ(errors.Text(), path + ":2: key \"apple\" has tag 0 here but 1 on line 1; lines merged "
+                                    "into one entry need the same tag");
+}
+
+TEST(SourceReaders, ReportEveryBadLineUpToTheLimit) {
+    struct Case {
+        const char* name;
+        std::string goodLine, badLine;
+        size_t badLines;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"tsv, a few", "k\tv", "no tab", 3, false},
+        {"tsv, exactly the limit", "k\tv", "k\t1\tx\\q", 20, false},
+        {"tsv, past the limit", "k\tv", "k\t1\tx\\q", 21, true},
+        {"ip, a few", "1.2.3.4\tv", "1.2.3\tv", 3, false},
+        {"ip, past the limit", "1.2.3.4\tv", "1.2.3.4/8\tv", 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Bad lines at 2, 4, 6, ...: each message must name its own line.
+        std::string text;
+        for (size_t i = 0; i < c.badLines; ++i) {
+            const bool ip = c.goodLine[0] == '1';
+            text += (ip ? "9.9." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\tv"
+                        : "w" + std::to_string(i) + "\tv") +
+                    "\n" + c.badLine + "\n";
+        }
+        TempDir dir;
+        const std::string path = Write(dir, "input.txt", text);
+        std::vector<SourceEntry> entries;
+        std::vector<IpRange> ranges;
+        InputErrors errors;
+        EXPECT_FALSE(c.goodLine[0] == '1' ? ReadIpRanges(path, &ranges, &errors)
+                                          : ReadTsvSource(path, &entries, &errors));
+        const size_t shown = std::min<size_t>(c.badLines, InputErrors::kDefaultLimit);
+        ASSERT_EQ(errors.Messages().size(), shown);
+        for (size_t i = 0; i < shown; ++i) {
+            EXPECT_THAT(errors.Messages()[i], StartsWith(path + ":" + std::to_string(2 * i + 2) + ": "));
+        }
+        EXPECT_EQ(errors.Truncated(), c.truncated);
+        EXPECT_EQ(errors.Text().ends_with("\n... and more (only the first 20 are shown)"), c.truncated);
+    }
+}
+
+TEST(SourceReaders, NameAnInputOfTheWrongKind) {
+    enum Reader { Tsv, Ip, DictdIndex };
+    struct Case {
+        const char* name;
+        Reader reader;
+        std::string bytes;
+        std::string message;  // after "path: "
+    };
+    const std::string gzip = "\x1F\x8B\x08\x00\x00\x00\x00\x00";
+    const Case cases[] = {
+        {"a .dict.dz as tsv", Tsv, gzip,
+         "this is gzip-compressed (the text of a dictd database?); give the database's .index "
+         "file, with --format dictd"},
+        {"a .dict.dz as the index", DictdIndex, gzip,
+         "this is gzip-compressed (the text of a dictd database?); give the database's .index "
+         "file, with --format dictd"},
+        {"a compiled dictionary", Tsv, std::string("WHXI\x01\x00\x00\x00", 8),
+         "this is a compiled dictionary already (lexquery reads it)"},
+        {"a compiled dictionary as an IP list", Ip, std::string("WHXI\x01\x00\x00\x00", 8),
+         "this is a compiled dictionary already (lexquery reads it)"},
+        {"a store index", Tsv, "WHXU....", "this is the index of an updatable store (lexedit edits it)"},
+        {"a package archive", Tsv, "10ep....", "this is a package archive (lexpack --list shows what it holds)"},
+        {"UTF-16", Tsv, std::string("\xFF\xFEk\0\t\0v\0", 8), "this is UTF-16 text; lexbuild reads UTF-8"},
+        {"an IP list as tsv", Tsv, "# list\n10.0.0.0/8\tten\n1.2.3.4\tone\n\n11.0.0.0-11.0.0.9\televen\n",
+         "this looks like an IP list (every line starts with an address); compile it with --format ip"},
+        {"words as an IP list", Ip, "apple\tred\nbanana\tyellow\n",
+         "no line starts with an IPv4 address; if this is a list of words, compile it with --format tsv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = Write(dir, "input", c.bytes);
+        const std::string dictPath = Write(dir, "input.dict", "text");
+        std::vector<SourceEntry> entries;
+        std::vector<IpRange> ranges;
+        InputErrors errors;
+        const bool read = c.reader == Tsv  ? ReadTsvSource(path, &entries, &errors)
+                          : c.reader == Ip ? ReadIpRanges(path, &ranges, &errors)
+                                           : ReadDictdSource(path, dictPath, &entries, &errors);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(errors.Text(), path + ": " + c.message);
+    }
+}
+
+TEST(SourceReaders, TellAnIpListFromWords) {
+    const struct {
+        std::string text;
+        bool ipList;
+    } cases[] = {
+        {"1.2.3.4\ta\n", true},
+        {"# only a comment\n", false},
+        {"", false},
+        {"1.2.3.4\ta\napple\tred\n", false},   // one word line makes it words
+        {"1.2.3.4-1.2.3.9\ta\n1.2.4.0/24\tb\r\n", true},
+        {"1.2.3\ta\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LooksLikeIpList(c.text), c.ipList) << c.text;
 }
 
 // ---------------------------------------------------------------------------
@@ -495,16 +729,16 @@ TEST(SourceReaders, ReportAFileThatCannotBeOpened) {
     const std::string present = Write(dir, "db.index", "w\tA\tA\n");
     std::vector<SourceEntry> entries;
     std::vector<IpRange> ranges;
-    std::string error;
+    InputErrors tsv, ip, index, dict;
 
-    EXPECT_FALSE(ReadTsvSource(missing, &entries, &error));
-    EXPECT_EQ(error, missing + ": cannot open");
-    EXPECT_FALSE(ReadIpRanges(missing, &ranges, &error));
-    EXPECT_EQ(error, missing + ": cannot open");
-    EXPECT_FALSE(ReadDictdSource(missing, present, &entries, &error));
-    EXPECT_EQ(error, missing + ": cannot open");
-    EXPECT_FALSE(ReadDictdSource(present, missing, &entries, &error));
-    EXPECT_EQ(error, missing + ": cannot open");
+    EXPECT_FALSE(ReadTsvSource(missing, &entries, &tsv));
+    EXPECT_EQ(tsv.Text(), missing + ": cannot open");
+    EXPECT_FALSE(ReadIpRanges(missing, &ranges, &ip));
+    EXPECT_EQ(ip.Text(), missing + ": cannot open");
+    EXPECT_FALSE(ReadDictdSource(missing, present, &entries, &index));
+    EXPECT_EQ(index.Text(), missing + ": cannot open");
+    EXPECT_FALSE(ReadDictdSource(present, missing, &entries, &dict));
+    EXPECT_EQ(dict.Text(), missing + ": cannot open");
 }
 
 }  // namespace
