@@ -20,7 +20,6 @@
 namespace lexbuild {
 namespace {
 
-using lexstore::ReadU32LE;
 using lexstore::WriteU16LE;
 using lexstore::WriteU32LE;
 
@@ -40,37 +39,48 @@ void Report(const BuildOptions& options, const char* phase, uint64_t done, uint6
     if (options.progress) options.progress(phase, done, total);
 }
 
-bool SortAndCheckKeys(std::vector<SourceEntry>& entries, const BuildOptions& options,
-                      std::string* error) {
-    if (entries.empty()) {
+// The entries' indices in key order, after checking the keys.
+bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
+                      std::vector<uint32_t>* order, std::string* error) {
+    const size_t count = source.Count();
+    if (count == 0) {
         *error = "no entries to compile";
         return false;
     }
-    for (const SourceEntry& entry : entries) {
-        if (entry.key.size() > options.maxKeyLength) {
-            *error = "key too long (" + std::to_string(entry.key.size()) + " units, at most " +
-                     std::to_string(options.maxKeyLength) + "): " + Quoted(entry.key);
+    if (count > 0x1FFFFFFF) {
+        *error = "too many entries";
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::u16string& key = source.Key(i);
+        if (key.size() > options.maxKeyLength) {
+            *error = "key too long (" + std::to_string(key.size()) + " units, at most " +
+                     std::to_string(options.maxKeyLength) + "): " + Quoted(key);
             return false;
         }
-        if (entry.key.find(u'\0') != std::u16string::npos) {
-            *error = "key holds a NUL character: " + Quoted(entry.key);
+        if (key.find(u'\0') != std::u16string::npos) {
+            *error = "key holds a NUL character: " + Quoted(key);
             return false;
         }
     }
     lexstore::CStringCompareCRT folding, exact;
     folding.SetFlags(lexstore::kFlagsStringSortIgnoreCase);
     exact.SetFlags(lexstore::kFlagsStringSort);
-    Report(options, "sorting", 0, entries.size());
+    Report(options, "sorting", 0, count);
+    order->resize(count);
+    for (size_t i = 0; i < count; ++i) (*order)[i] = static_cast<uint32_t>(i);
     // Keys equal up to case stay together; among them the exact order
     // decides, so the file is the same whatever order the input had.
-    std::sort(entries.begin(), entries.end(), [&](const SourceEntry& a, const SourceEntry& b) {
-        const int32_t folded = folding.Compare(a.key.c_str(), b.key.c_str());
-        return folded != 0 ? folded < 0 : exact.Compare(a.key.c_str(), b.key.c_str()) < 0;
+    std::sort(order->begin(), order->end(), [&](uint32_t a, uint32_t b) {
+        const std::u16string& left = source.Key(a);
+        const std::u16string& right = source.Key(b);
+        const int32_t folded = folding.Compare(left.c_str(), right.c_str());
+        return folded != 0 ? folded < 0 : exact.Compare(left.c_str(), right.c_str()) < 0;
     });
-    Report(options, "sorting", entries.size(), entries.size());
-    for (size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i].key == entries[i - 1].key) {
-            *error = "duplicate key: " + Quoted(entries[i].key);
+    Report(options, "sorting", count, count);
+    for (size_t i = 1; i < count; ++i) {
+        if (source.Key((*order)[i]) == source.Key((*order)[i - 1])) {
+            *error = "duplicate key: " + Quoted(source.Key((*order)[i]));
             return false;
         }
     }
@@ -83,14 +93,14 @@ bool SortAndCheckKeys(std::vector<SourceEntry>& entries, const BuildOptions& opt
 // the upper levels every lookup passes through share a few blocks.
 class TreeBuilder {
 public:
-    TreeBuilder(const std::vector<SourceEntry>& entries, const std::vector<uint32_t>& keyOffsets,
-                uint32_t bucketSize)
-        : m_entries(entries), m_keyOffsets(keyOffsets), m_bucketSize(bucketSize) {}
+    TreeBuilder(const EntrySource& source, const std::vector<uint32_t>& order,
+                const std::vector<uint32_t>& keyOffsets, uint32_t bucketSize)
+        : m_source(source), m_order(order), m_keyOffsets(keyOffsets), m_bucketSize(bucketSize) {}
 
     bool Build(std::vector<uint8_t>* tree, std::string* error) {
         m_nodes.assign(1, lexstore::TreeNode {0, 0, 0});
         // The root always branches: lookups read its children first.
-        std::deque<Pending> pending = {{0, 0, m_entries.size(), 0}};
+        std::deque<Pending> pending = {{0, 0, m_order.size(), 0}};
         while (!pending.empty()) {
             const Pending next = pending.front();
             pending.pop_front();
@@ -117,7 +127,7 @@ private:
         };
         std::vector<Group> groups;
         for (size_t i = at.begin; i < at.end; ++i) {
-            const char16_t unit = FoldedUnitAt(m_entries[i].key, at.depth);
+            const char16_t unit = FoldedUnitAt(m_source.Key(m_order[i]), at.depth);
             if (groups.empty() || groups.back().unit != unit) groups.push_back({unit, i, i});
             groups.back().end = i + 1;
         }
@@ -153,125 +163,200 @@ private:
         return true;
     }
 
-    const std::vector<SourceEntry>& m_entries;
+    const EntrySource& m_source;
+    const std::vector<uint32_t>& m_order;
     const std::vector<uint32_t>& m_keyOffsets;
     uint32_t m_bucketSize;
     std::vector<lexstore::TreeNode> m_nodes;
 };
 
-struct Areas {
-    std::vector<uint8_t> tree, entryTable, keys, data;
+// The image's areas before the data, which are small, and the plan of the
+// data area, whose records are produced again from the source when the
+// image is stored.
+struct Layout {
+    std::vector<uint8_t> tree, entryTable, keys;
+    std::vector<uint32_t> records;  // the entry each data record holds, in data order
+    uint64_t dataSize = 0;
     uint32_t maxKeyLength = 0;
     uint32_t maxEntrySize = 0;
 };
 
 // Entries with the same content and tag share one data record: dictd
-// databases name one definition from many headwords.
+// databases name one definition from many headwords. Records are matched
+// by hash and then compared in full with the content of the entry that
+// wrote them, asked of the source again.
 class DataRecordPool {
 public:
-    explicit DataRecordPool(std::vector<uint8_t>* data) : m_data(*data) {}
+    DataRecordPool(const EntrySource& source, Layout* layout) : m_source(source), m_layout(*layout) {}
 
-    // The data-area offset of a record holding this content and tag, written
-    // now unless an earlier entry wrote the same one.
-    uint32_t Place(const SourceEntry& entry) {
-        const std::string_view content(reinterpret_cast<const char*>(entry.content.data()),
-                                       entry.content.size());
-        const size_t hash = std::hash<std::string_view> {}(content) ^ entry.tag;
+    // The data-area offset of a record holding this entry's content and
+    // tag, planned now unless an earlier entry planned the same one.
+    uint64_t Place(uint32_t entry, const std::vector<uint8_t>& content) {
+        const uint32_t tag = m_source.Tag(entry);
+        const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+        const size_t hash = std::hash<std::string_view> {}(bytes) ^ tag;
         const auto [first, last] = m_byHash.equal_range(hash);
         for (auto it = first; it != last; ++it) {
-            if (Holds(it->second, entry)) return it->second;
+            const Record& record = m_records[it->second];
+            if (record.size != content.size() || m_source.Tag(record.entry) != tag) continue;
+            m_source.Content(record.entry, &m_scratch);
+            if (m_scratch == content) return record.offset;
         }
-        const auto offset = static_cast<uint32_t>(m_data.size());
-        m_data.resize(offset + lexstore::kDataHeadSize + entry.content.size());
-        WriteU32LE(m_data.data() + offset, static_cast<uint32_t>(entry.content.size()));
-        WriteU32LE(m_data.data() + offset + 4, entry.tag);
-        std::copy(entry.content.begin(), entry.content.end(),
-                  m_data.begin() + static_cast<ptrdiff_t>(offset + lexstore::kDataHeadSize));
-        m_byHash.emplace(hash, offset);
-        m_lastIsEmpty = entry.content.empty();
+        const uint64_t offset = m_layout.dataSize;
+        m_byHash.emplace(hash, m_records.size());
+        m_records.push_back({entry, content.size(), offset});
+        m_layout.records.push_back(entry);
+        m_layout.dataSize += lexstore::kDataHeadSize + content.size();
+        m_lastIsEmpty = content.empty();
         return offset;
     }
 
-    // Whether the record written last holds no content.
+    // Whether the record planned last holds no content.
     bool LastIsEmpty() const { return m_lastIsEmpty; }
 
 private:
-    bool Holds(uint32_t offset, const SourceEntry& entry) const {
-        const uint8_t* record = m_data.data() + offset;
-        return ReadU32LE(record) == entry.content.size() && ReadU32LE(record + 4) == entry.tag &&
-               std::equal(entry.content.begin(), entry.content.end(),
-                          record + lexstore::kDataHeadSize);
-    }
+    struct Record {
+        uint32_t entry;
+        size_t size;
+        uint64_t offset;
+    };
 
-    std::vector<uint8_t>& m_data;
-    std::unordered_multimap<size_t, uint32_t> m_byHash;
+    const EntrySource& m_source;
+    Layout& m_layout;
+    std::vector<Record> m_records;
+    std::unordered_multimap<size_t, size_t> m_byHash;
+    std::vector<uint8_t> m_scratch;
     bool m_lastIsEmpty = false;
 };
 
-bool LayOutAreas(const std::vector<SourceEntry>& entries, const BuildOptions& options,
-                 Areas* areas, std::string* error) {
-    std::vector<uint32_t> keyOffsets(entries.size());
-    areas->entryTable.assign(entries.size() * lexstore::kEntryRecordSize, 0);
-    DataRecordPool pool(&areas->data);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const SourceEntry& entry = entries[i];
-        if (areas->keys.size() + areas->data.size() > kMaxFileSize) {
+bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
+            const BuildOptions& options, Layout* layout, std::string* error) {
+    std::vector<uint32_t> keyOffsets(order.size());
+    layout->entryTable.assign(order.size() * lexstore::kEntryRecordSize, 0);
+    DataRecordPool pool(source, layout);
+    std::vector<uint8_t> content;
+    size_t keyBytes = 0;
+    for (const uint32_t entry : order) keyBytes += 2 * (source.Key(entry).size() + 1) + lexstore::kKeyRecordIndexSize;
+    layout->keys.reserve(keyBytes);
+    layout->records.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::u16string& key = source.Key(order[i]);
+        if (layout->keys.size() + layout->dataSize > kMaxFileSize) {
             *error = "the dictionary is too large for the file format (4 GiB)";
             return false;
         }
-        keyOffsets[i] = static_cast<uint32_t>(areas->keys.size());
-        lexstore::WriteEntryRecord({keyOffsets[i], pool.Place(entry)},
-                                   areas->entryTable.data() + i * lexstore::kEntryRecordSize);
+        if ((i & 1023) == 0 || i + 1 == order.size()) Report(options, "laying out", i + 1, order.size());
+        source.Content(order[i], &content);
+        keyOffsets[i] = static_cast<uint32_t>(layout->keys.size());
+        const auto dataOffset = static_cast<uint32_t>(pool.Place(order[i], content));
+        lexstore::WriteEntryRecord({keyOffsets[i], dataOffset},
+                                   layout->entryTable.data() + i * lexstore::kEntryRecordSize);
 
-        const size_t keyAt = areas->keys.size();
-        areas->keys.resize(keyAt + 2 * (entry.key.size() + 1) + lexstore::kKeyRecordIndexSize, 0);
-        for (size_t u = 0; u < entry.key.size(); ++u) {
-            WriteU16LE(areas->keys.data() + keyAt + 2 * u, entry.key[u]);
+        const size_t keyAt = layout->keys.size();
+        layout->keys.resize(keyAt + 2 * (key.size() + 1) + lexstore::kKeyRecordIndexSize, 0);
+        for (size_t u = 0; u < key.size(); ++u) {
+            WriteU16LE(layout->keys.data() + keyAt + 2 * u, key[u]);
         }
-        WriteU32LE(areas->keys.data() + keyAt + 2 * (entry.key.size() + 1),
-                   static_cast<uint32_t>(i));
+        WriteU32LE(layout->keys.data() + keyAt + 2 * (key.size() + 1), static_cast<uint32_t>(i));
 
-        areas->maxKeyLength = std::max(areas->maxKeyLength, static_cast<uint32_t>(entry.key.size()));
-        areas->maxEntrySize =
-            std::max(areas->maxEntrySize, static_cast<uint32_t>(entry.content.size()));
+        layout->maxKeyLength = std::max(layout->maxKeyLength, static_cast<uint32_t>(key.size()));
+        layout->maxEntrySize = std::max(layout->maxEntrySize, static_cast<uint32_t>(content.size()));
     }
     // Readers refuse a data record whose head reaches the end of the data
     // area, which an empty record written last would do: one byte of
     // padding keeps it readable.
-    if (pool.LastIsEmpty()) areas->data.push_back(0);
+    if (pool.LastIsEmpty()) ++layout->dataSize;
     // Leaf links keep their top bit for the leaf mark.
-    if (areas->keys.size() >= lexstore::kLeafBit) {
+    if (layout->keys.size() >= lexstore::kLeafBit) {
         *error = "the key area is too large for the index tree (2 GiB)";
         return false;
     }
-    return TreeBuilder(entries, keyOffsets, options.bucketSize).Build(&areas->tree, error);
+    return TreeBuilder(source, order, keyOffsets, options.bucketSize).Build(&layout->tree, error);
 }
 
-// Cuts the logical image into blocks and stores each with the codec; returns
-// the block-size table followed by the stored blocks.
-bool StoreBlocks(const std::vector<uint8_t>& image, const BuildOptions& options,
-                 std::vector<uint8_t>* stored, std::string* error) {
-    std::unique_ptr<lexstore::CCompressor> codec = lexstore::MakeCompressor(options.codec);
-    const uint64_t count = (image.size() + options.blockSize - 1) / options.blockSize;
-    std::vector<uint8_t> table(4 * count);
-    std::vector<uint8_t> blocks;
-    std::vector<uint8_t> packed(compressBound(options.blockSize));
-    for (uint64_t b = 0; b < count; ++b) {
-        const size_t begin = static_cast<size_t>(b * options.blockSize);
-        const auto length = static_cast<uint32_t>(std::min<size_t>(options.blockSize, image.size() - begin));
-        auto capacity = static_cast<uint32_t>(packed.size());
-        if (codec->Compress(image.data() + begin, length, packed.data(), &capacity) == 0) {
-            *error = "block " + std::to_string(b) + " could not be compressed";
+// Cuts the logical image into blocks as it is produced and stores each with
+// the codec, so that the image is never held whole; the block-size table,
+// which precedes the blocks, is written over its placeholder at the end.
+class BlockWriter {
+public:
+    BlockWriter(const BuildOptions& options, uint64_t imageSize, ByteSink* sink)
+        : m_options(options),
+          m_sink(*sink),
+          m_codec(lexstore::MakeCompressor(options.codec)),
+          m_count((imageSize + options.blockSize - 1) / options.blockSize),
+          m_table(static_cast<size_t>(4 * m_count)),
+          m_packed(compressBound(options.blockSize)) {
+        m_block.reserve(options.blockSize);
+    }
+
+    // Appends the placeholder of the table; the blocks follow it.
+    bool Start() {
+        m_tableAt = m_sink.Size();
+        return m_sink.Append(m_table.data(), m_table.size());
+    }
+
+    bool Add(const uint8_t* bytes, size_t size, std::string* error) {
+        while (size > 0) {
+            const size_t take = std::min<size_t>(size, m_options.blockSize - m_block.size());
+            m_block.insert(m_block.end(), bytes, bytes + take);
+            bytes += take;
+            size -= take;
+            if (m_block.size() == m_options.blockSize && !Store(error)) return false;
+        }
+        return true;
+    }
+
+    bool Add(const std::vector<uint8_t>& bytes, std::string* error) { return Add(bytes.data(), bytes.size(), error); }
+
+    // Stores the last, partial block and writes the table; returns the
+    // bytes of table and blocks together.
+    bool Finish(uint64_t* storedSize, std::string* error) {
+        if (!m_block.empty() && !Store(error)) return false;
+        if (m_stored != m_count) {
+            *error = "the image came out " + std::to_string(m_stored) + " blocks long instead of " +
+                     std::to_string(m_count);
             return false;
         }
-        WriteU32LE(table.data() + 4 * b, capacity);
-        blocks.insert(blocks.end(), packed.begin(), packed.begin() + capacity);
-        if ((b & 63) == 0 || b + 1 == count) Report(options, "compressing", b + 1, count);
+        if (!m_sink.Overwrite(m_tableAt, m_table.data(), m_table.size())) return Unwritable(error);
+        *storedSize = m_sink.Size() - m_tableAt;
+        return true;
     }
-    *stored = std::move(table);
-    stored->insert(stored->end(), blocks.begin(), blocks.end());
-    return true;
-}
+
+private:
+    bool Store(std::string* error) {
+        if (m_stored == m_count) {
+            *error = "the image is longer than its areas";
+            return false;
+        }
+        auto capacity = static_cast<uint32_t>(m_packed.size());
+        if (m_codec->Compress(m_block.data(), static_cast<uint32_t>(m_block.size()), m_packed.data(),
+                              &capacity) == 0) {
+            *error = "block " + std::to_string(m_stored) + " could not be compressed";
+            return false;
+        }
+        WriteU32LE(m_table.data() + 4 * m_stored, capacity);
+        if (!m_sink.Append(m_packed.data(), capacity)) return Unwritable(error);
+        ++m_stored;
+        if ((m_stored & 63) == 1 || m_stored == m_count) Report(m_options, "compressing", m_stored, m_count);
+        m_block.clear();
+        return true;
+    }
+
+    static bool Unwritable(std::string* error) {
+        *error = "cannot write";
+        return false;
+    }
+
+    const BuildOptions& m_options;
+    ByteSink& m_sink;
+    std::unique_ptr<lexstore::CCompressor> m_codec;
+    uint64_t m_count;
+    uint64_t m_stored = 0;
+    uint64_t m_tableAt = 0;
+    std::vector<uint8_t> m_table;
+    std::vector<uint8_t> m_block;
+    std::vector<uint8_t> m_packed;
+};
 
 bool CheckOptions(const BuildOptions& options, std::string* error) {
     if (options.codec != lexstore::kCodecStored && options.codec != lexstore::kCodecZlib) {
@@ -291,9 +376,9 @@ bool CheckOptions(const BuildOptions& options, std::string* error) {
 }
 
 // Writes header, user data and stored image; rangeBlock is appended for IP
-// dictionaries.
-bool WriteFile(const Areas& areas, uint32_t entryCount, const BuildOptions& options,
-               const std::vector<uint8_t>& rangeBlock, std::vector<uint8_t>* file,
+// dictionaries. The data records are asked of the source as they are stored.
+bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCount,
+               const BuildOptions& options, const std::vector<uint8_t>& rangeBlock, ByteSink* sink,
                std::string* error) {
     lexstore::DictionaryHeader header {};
     std::memcpy(header.magic, lexstore::kDictionaryMagic, sizeof header.magic);
@@ -308,69 +393,95 @@ bool WriteFile(const Areas& areas, uint32_t entryCount, const BuildOptions& opti
     header.localeId = options.localeId;
     header.entryCount = entryCount;
     header.minScanRecords = options.minScanRecords;
-    header.maxKeyLength = areas.maxKeyLength;
-    header.maxEntrySize = areas.maxEntrySize;
+    header.maxKeyLength = layout.maxKeyLength;
+    header.maxEntrySize = layout.maxEntrySize;
     header.headerSize = lexstore::kHeaderSize;
     header.userDataOffset = lexstore::kHeaderSize;
     header.userDataSize = static_cast<uint32_t>(options.userData.size());
 
     const uint64_t base = header.ImageBase();
     const uint64_t imageSize =
-        areas.tree.size() + areas.entryTable.size() + areas.keys.size() + areas.data.size();
+        layout.tree.size() + layout.entryTable.size() + layout.keys.size() + layout.dataSize;
     if (base + imageSize > kMaxFileSize) {
         *error = "the dictionary is too large for the file format (4 GiB)";
         return false;
     }
     header.treeStart = static_cast<uint32_t>(base);
-    header.treeSize = static_cast<uint32_t>(areas.tree.size());
+    header.treeSize = static_cast<uint32_t>(layout.tree.size());
     header.entryTableStart = header.treeStart + header.treeSize;
-    header.entryTableSize = static_cast<uint32_t>(areas.entryTable.size());
+    header.entryTableSize = static_cast<uint32_t>(layout.entryTable.size());
     header.keyAreaStart = header.entryTableStart + header.entryTableSize;
-    header.keyAreaSize = static_cast<uint32_t>(areas.keys.size());
+    header.keyAreaSize = static_cast<uint32_t>(layout.keys.size());
     header.dataAreaStart = header.keyAreaStart + header.keyAreaSize;
-    header.dataAreaSize = static_cast<uint32_t>(areas.data.size());
+    header.dataAreaSize = static_cast<uint32_t>(layout.dataSize);
     header.logicalEnd = static_cast<uint32_t>(base + imageSize);
 
-    std::vector<uint8_t> image;
-    image.reserve(static_cast<size_t>(imageSize));
-    for (const std::vector<uint8_t>* area : {&areas.tree, &areas.entryTable, &areas.keys, &areas.data}) {
-        image.insert(image.end(), area->begin(), area->end());
+    std::vector<uint8_t> head(lexstore::kHeaderSize, 0);
+    head.insert(head.end(), options.userData.begin(), options.userData.end());
+    BlockWriter blocks(options, imageSize, sink);
+    if (!sink->Append(head.data(), head.size()) || !blocks.Start()) {
+        *error = "cannot write";
+        return false;
     }
-    std::vector<uint8_t> stored;
-    if (!StoreBlocks(image, options, &stored, error)) return false;
+    for (const std::vector<uint8_t>* area : {&layout.tree, &layout.entryTable, &layout.keys}) {
+        if (!blocks.Add(*area, error)) return false;
+    }
+    std::vector<uint8_t> record;
+    uint64_t written = 0;
+    for (const uint32_t entry : layout.records) {
+        source.Content(entry, &record);
+        uint8_t recordHead[lexstore::kDataHeadSize];
+        WriteU32LE(recordHead, static_cast<uint32_t>(record.size()));
+        WriteU32LE(recordHead + 4, source.Tag(entry));
+        if (!blocks.Add(recordHead, sizeof recordHead, error) || !blocks.Add(record, error)) return false;
+        written += sizeof recordHead + record.size();
+    }
+    const uint8_t padding = 0;
+    if (written < layout.dataSize && !blocks.Add(&padding, 1, error)) return false;
+    uint64_t storedSize = 0;
+    if (!blocks.Finish(&storedSize, error)) return false;
 
-    const uint64_t mainSize = base + stored.size();
+    const uint64_t mainSize = base + storedSize;
     if (mainSize + rangeBlock.size() > kMaxFileSize) {
         *error = "the dictionary is too large for the file format (4 GiB)";
         return false;
     }
     header.mainSize = static_cast<uint32_t>(mainSize);
-
-    file->assign(lexstore::kHeaderSize, 0);
-    file->insert(file->end(), options.userData.begin(), options.userData.end());
-    lexstore::WriteHeader(header, file->data());
+    lexstore::WriteHeader(header, head.data());
     if (options.checksum) {
-        header.checksum = lexstore::Crc16Arc(file->data() + lexstore::kChecksumStart,
-                                             file->size() - lexstore::kChecksumStart);
-        lexstore::WriteHeader(header, file->data());
+        header.checksum = lexstore::Crc16Arc(head.data() + lexstore::kChecksumStart,
+                                             head.size() - lexstore::kChecksumStart);
+        lexstore::WriteHeader(header, head.data());
     }
-    file->insert(file->end(), stored.begin(), stored.end());
-    file->insert(file->end(), rangeBlock.begin(), rangeBlock.end());
+    if (!sink->Overwrite(0, head.data(), lexstore::kHeaderSize) ||
+        !sink->Append(rangeBlock.data(), rangeBlock.size())) {
+        *error = "cannot write";
+        return false;
+    }
     return true;
+}
+
+bool Compile(const EntrySource& source, const BuildOptions& options,
+             const std::vector<uint8_t>& rangeBlock, ByteSink* sink, std::string* error) {
+    std::vector<uint32_t> order;
+    if (!CheckOptions(options, error) || !SortAndCheckKeys(source, options, &order, error)) return false;
+    Layout layout;
+    if (!LayOut(source, order, options, &layout, error)) return false;
+    order = {};
+    return WriteFile(source, layout, static_cast<uint32_t>(source.Count()), options, rangeBlock, sink, error);
 }
 
 }  // namespace
 
-bool BuildDictionary(std::vector<SourceEntry> entries, const BuildOptions& options,
+bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
+                     std::string* error) {
+    return Compile(source, options, {}, sink, error);
+}
+
+bool BuildDictionary(const std::vector<SourceEntry>& entries, const BuildOptions& options,
                      std::vector<uint8_t>* file, std::string* error) {
-    if (!CheckOptions(options, error) || !SortAndCheckKeys(entries, options, error)) return false;
-    if (entries.size() > 0x1FFFFFFF) {
-        *error = "too many entries";
-        return false;
-    }
-    Areas areas;
-    if (!LayOutAreas(entries, options, &areas, error)) return false;
-    return WriteFile(areas, static_cast<uint32_t>(entries.size()), options, {}, file, error);
+    MemorySink sink(file);
+    return BuildDictionary(EntryList(entries), options, &sink, error);
 }
 
 std::u16string IpEntryText(const std::u16string& placeholder, const std::u16string& text) {
@@ -380,7 +491,7 @@ std::u16string IpEntryText(const std::u16string& placeholder, const std::u16stri
 }
 
 bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& options,
-                       std::vector<uint8_t>* file, std::string* error) {
+                       ByteSink* sink, std::string* error) {
     if (!CheckOptions(options, error)) return false;
     if (ranges.empty()) {
         *error = "no ranges to compile";
@@ -407,9 +518,6 @@ bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& o
         }
         entries.push_back(std::move(entry));
     }
-    if (!SortAndCheckKeys(entries, options, error)) return false;
-    Areas areas;
-    if (!LayOutAreas(entries, options, &areas, error)) return false;
 
     const uint64_t blockSize = lexstore::RangeBlockSize(starts.size());
     std::vector<uint8_t> rangeBlock(static_cast<size_t>(blockSize), 0);
@@ -421,7 +529,13 @@ bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& o
     }
     WriteU32LE(rangeBlock.data() + blockSize - 4,
                lexstore::Crc32(rangeBlock.data(), static_cast<size_t>(blockSize - 4)));
-    return WriteFile(areas, static_cast<uint32_t>(entries.size()), options, rangeBlock, file, error);
+    return Compile(EntryList(entries), options, rangeBlock, sink, error);
+}
+
+bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& options,
+                       std::vector<uint8_t>* file, std::string* error) {
+    MemorySink sink(file);
+    return BuildIpDictionary(ranges, options, &sink, error);
 }
 
 }  // namespace lexbuild

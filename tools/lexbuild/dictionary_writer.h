@@ -1,8 +1,11 @@
-// Compiles entries into a compiled dictionary file, in memory.
+// Compiles entries into a compiled dictionary file, into memory or
+// streamed to a file.
 #pragma once
 
 #include "source_readers.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,15 +29,48 @@ struct BuildOptions {
     std::function<void(const char* phase, uint64_t done, uint64_t total)> progress;
 };
 
+// Where the compiled file goes. The header and the block table are known
+// only once every block is stored, so they are written over their
+// placeholders at the end.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool Append(const uint8_t* bytes, size_t size) = 0;
+    virtual bool Overwrite(uint64_t offset, const uint8_t* bytes, size_t size) = 0;
+    virtual uint64_t Size() const = 0;
+};
+
+class MemorySink final : public ByteSink {
+public:
+    explicit MemorySink(std::vector<uint8_t>* file) : m_file(*file) { m_file.clear(); }
+    bool Append(const uint8_t* bytes, size_t size) override {
+        m_file.insert(m_file.end(), bytes, bytes + size);
+        return true;
+    }
+    bool Overwrite(uint64_t offset, const uint8_t* bytes, size_t size) override {
+        std::copy(bytes, bytes + size, m_file.begin() + static_cast<ptrdiff_t>(offset));
+        return true;
+    }
+    uint64_t Size() const override { return m_file.size(); }
+
+private:
+    std::vector<uint8_t>& m_file;
+};
+
 // Sorts the entries into key order and writes the whole file. Fails, with a
 // message, on no entries, identical keys, keys that are too long or hold a
-// NUL, or a dictionary too large for the format.
-bool BuildDictionary(std::vector<SourceEntry> entries, const BuildOptions& options,
+// NUL, a dictionary too large for the format, or a sink that fails (the
+// message is then the sink's path with "cannot write").
+bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
+                     std::string* error);
+bool BuildDictionary(const std::vector<SourceEntry>& entries, const BuildOptions& options,
                      std::vector<uint8_t>* file, std::string* error);
 
 // An IP-address dictionary: one entry per range, keyed by the decimal text of
 // the range's start, its content the terminated UTF-16LE IpEntryText,
 // followed by the range block.
+bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& options,
+                       ByteSink* sink, std::string* error);
 bool BuildIpDictionary(const std::vector<IpRange>& ranges, const BuildOptions& options,
                        std::vector<uint8_t>* file, std::string* error);
 

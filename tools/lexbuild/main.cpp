@@ -208,29 +208,62 @@ std::string DictdTextBeside(const std::string& index) {
     return std::filesystem::exists(lexstore::tools::PathFromUtf8(stem + ".dict.dz")) ? stem + ".dict.dz" : stem + ".dict";
 }
 
-// Writes beside the target first, so a failed run leaves no half-written dictionary.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const std::filesystem::path target = lexstore::tools::PathFromUtf8(path);
-    std::filesystem::path temporary = target;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            *error = path + ": cannot write";
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+// Writes beside the target first, so a failed run leaves no half-written
+// dictionary: the file takes the target's name only once it is complete.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(const std::string& path)
+        : m_path(path), m_target(lexstore::tools::PathFromUtf8(path)), m_partial(m_target) {
+        m_partial += ".partial";
+        m_out.open(m_partial, std::ios::binary | std::ios::trunc);
+    }
+
+    ~FileSink() override {
+        if (m_committed) return;
+        m_out.close();
+        std::error_code ignored;
+        std::filesystem::remove(m_partial, ignored);
+    }
+
+    bool Append(const uint8_t* bytes, size_t size) override {
+        m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        m_size += size;
+        return static_cast<bool>(m_out);
+    }
+
+    bool Overwrite(uint64_t offset, const uint8_t* bytes, size_t size) override {
+        m_out.seekp(static_cast<std::streamoff>(offset));
+        m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        m_out.seekp(0, std::ios::end);
+        return static_cast<bool>(m_out);
+    }
+
+    uint64_t Size() const override { return m_size; }
+
+    bool Commit(std::string* error) {
+        m_out.close();
+        if (!m_out) {
+            *error = m_path + ": cannot write";
             return false;
         }
+        std::error_code failure;
+        std::filesystem::rename(m_partial, m_target, failure);
+        if (failure) {
+            *error = m_path + ": " + failure.message();
+            return false;
+        }
+        m_committed = true;
+        return true;
     }
-    std::error_code failure;
-    std::filesystem::rename(temporary, target, failure);
-    if (failure) {
-        *error = path + ": " + failure.message();
-        return false;
-    }
-    return true;
-}
+
+private:
+    std::string m_path;
+    std::filesystem::path m_target;
+    std::filesystem::path m_partial;
+    std::ofstream m_out;
+    uint64_t m_size = 0;
+    bool m_committed = false;
+};
 
 // A progress bar on a terminal, for inputs large enough to wait for.
 class ProgressBar {
@@ -292,6 +325,7 @@ int Run(int argc, char** argv) {
 
     std::vector<SourceEntry> entries;
     std::vector<IpRange> ranges;
+    DictdDatabase database;
     InputErrors errors;
     bool read = false;
     if (line->format == "tsv") {
@@ -299,8 +333,8 @@ int Run(int argc, char** argv) {
                              line->duplicates.empty() ? Duplicates::Error : DuplicatesNamed(line->duplicates));
     } else if (line->format == "dictd") {
         const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
-        read = ReadDictdSource(line->input, dict, &entries, &errors,
-                               line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
+        read = ReadDictdDatabase(line->input, dict, &database, &errors,
+                                 line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
     } else {
         read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
     }
@@ -313,23 +347,26 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    const size_t count = line->format == "ip" ? ranges.size() : entries.size();
+    const EntryList list(entries);
+    const EntrySource& source = line->format == "dictd" ? static_cast<const EntrySource&>(database) : list;
+    const size_t count = line->format == "ip" ? ranges.size() : source.Count();
     ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
     line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
         bar.Show(phase, done, total);
     };
-    std::vector<uint8_t> file;
-    const bool built = line->format == "ip"
-                           ? BuildIpDictionary(ranges, line->options, &file, &error)
-                           : BuildDictionary(std::move(entries), line->options, &file, &error);
+    FileSink sink(line->output);
+    const bool built = line->format == "ip" ? BuildIpDictionary(ranges, line->options, &sink, &error)
+                                            : BuildDictionary(source, line->options, &sink, &error);
     bar.Finish();
-    if (!built || !WriteWholeFile(line->output, file, &error)) {
-        std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
-        return 1;
+    if (built && sink.Commit(&error)) {
+        std::printf("%s: %zu %s, %llu bytes\n", line->output.c_str(), count,
+                    line->format == "ip" ? "ranges" : "entries", static_cast<unsigned long long>(sink.Size()));
+        return 0;
     }
-    std::printf("%s: %zu %s, %zu bytes\n", line->output.c_str(), count,
-                line->format == "ip" ? "ranges" : "entries", file.size());
-    return 0;
+    // The writer does not know the name of the file it could not write.
+    if (error == "cannot write") error = line->output + ": cannot write";
+    std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+    return 1;
 }
 
 }  // namespace

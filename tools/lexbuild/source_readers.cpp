@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "utf.h"
@@ -160,6 +161,14 @@ bool Gunzip(const std::string& compressed, std::string* out, std::string* what) 
     size_t fed = 0;
     std::vector<unsigned char> buffer(256 * 1024);
     out->clear();
+    // The trailer holds the size of the last member's text (modulo 4 GiB);
+    // reserving it spares the copies of a growing string, which for a large
+    // database would double the memory it takes.
+    if (compressed.size() >= 18) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
+        const uint32_t textSize = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
+        if (textSize / 64 <= compressed.size()) out->reserve(textSize);
+    }
     for (;;) {
         if (stream.avail_in == 0 && fed < compressed.size()) {
             const size_t piece = std::min(compressed.size() - fed, kMaxPiece);
@@ -289,6 +298,9 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* err
     std::ifstream in(lexstore::tools::PathFromUtf8(path), std::ios::binary);
     if (!in) return Fail(error, path + ": cannot open");
     std::string data;
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(lexstore::tools::PathFromUtf8(path), unknown);
+    if (!unknown && size <= std::numeric_limits<uint32_t>::max()) data.reserve(static_cast<size_t>(size));
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         data.append(buffer, static_cast<size_t>(in.gcount()));
@@ -441,26 +453,43 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
     return true;
 }
 
-bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
-                     std::vector<SourceEntry>* entries, InputErrors* errors, Duplicates duplicates) {
+bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
+                       DictdDatabase* database, InputErrors* errors, Duplicates duplicates) {
     std::string index;
     if (!ReadText(indexPath, &index, errors)) return false;
     std::string dict;
-    std::string error;
-    if (!ReadFileBytes(dictPath, &dict, &error)) return FailWhole(errors, error);
-    if (dict.size() >= 2 && dict[0] == '\x1F' && dict[1] == '\x8B') {
-        std::string text;
-        std::string what;
-        if (!Gunzip(dict, &text, &what)) return FailWhole(errors, dictPath + ": " + what);
-        dict = std::move(text);
+    {
+        std::string file;
+        std::string error;
+        if (!ReadFileBytes(dictPath, &file, &error)) return FailWhole(errors, error);
+        if (file.size() >= 2 && file[0] == '\x1F' && file[1] == '\x8B') {
+            std::string what;
+            if (!Gunzip(file, &dict, &what)) return FailWhole(errors, dictPath + ": " + what);
+        } else {
+            dict = std::move(file);
+        }
     }
 
-    // Texts stay UTF-8 until every duplicate has been appended, so that each
-    // entry is converted once.
+    struct Piece {
+        size_t entry, offset, length;
+    };
+    // Each key is held once: the set holds indices into keys and hashes
+    // and compares the keys they name.
     std::vector<std::u16string> keys;
-    std::vector<std::string> texts;
+    struct KeyHash {
+        const std::vector<std::u16string>* keys;
+        size_t operator()(size_t i) const { return std::hash<std::u16string> {}((*keys)[i]); }
+    };
+    struct KeyEqual {
+        const std::vector<std::u16string>* keys;
+        bool operator()(size_t a, size_t b) const { return (*keys)[a] == (*keys)[b]; }
+    };
+    std::unordered_set<size_t, KeyHash, KeyEqual> positions(0, KeyHash {&keys}, KeyEqual {&keys});
+    std::vector<Piece> pieces;
     std::vector<size_t> firstLines;
-    std::unordered_map<std::u16string, size_t> positions;
+    const auto lineCount = static_cast<size_t>(std::count(index.begin(), index.end(), '\n')) + 1;
+    keys.reserve(lineCount);
+    pieces.reserve(lineCount);
     ForEachLine(index, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](std::string_view why) {
             return errors->Add(AtLine(indexPath, lineNumber, why));
@@ -492,42 +521,73 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
                         std::to_string(length) + " run past the end of " + dictPath + " (" +
                         std::to_string(dict.size()) + " bytes of text)");
         }
-        const std::string_view text =
-            std::string_view(dict).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+        const Piece piece {keys.size(), static_cast<size_t>(offset), static_cast<size_t>(length)};
 
         // Real databases carry stray Latin-1 and the like; losing a character
         // to U+FFFD beats refusing the whole dictionary.
         const std::string_view headword = line.substr(0, firstTab);
-        std::u16string key = Utf8ToUtf16(std::string(headword));
-        const auto [found, inserted] = positions.try_emplace(key, keys.size());
+        keys.push_back(Utf8ToUtf16(std::string(headword)));
+        const auto [found, inserted] = positions.insert(keys.size() - 1);
         if (inserted) {
-            keys.push_back(std::move(key));
-            texts.emplace_back(text);
+            pieces.push_back(piece);
             firstLines.push_back(lineNumber);
             return true;
         }
+        keys.pop_back();
         switch (duplicates) {
             case Duplicates::Error:
                 return fail("duplicate headword " + Quoted(headword) + ", first on line " +
-                            std::to_string(firstLines[found->second]) +
+                            std::to_string(firstLines[*found]) +
                             " (--duplicates first or merge keeps one entry)");
             case Duplicates::First:
                 return true;
-            case Duplicates::Merge: {
-                std::string& joined = texts[found->second];
-                joined += "\n\n";
-                joined += text;
+            case Duplicates::Merge:
+                pieces.push_back({*found, piece.offset, piece.length});
                 return true;
-            }
         }
         return true;
     });
     if (errors->Any()) return false;
+    positions.clear();
+    firstLines = {};
+    index = {};
 
-    std::vector<SourceEntry> result(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        result[i].key = std::move(keys[i]);
-        result[i].content = Utf16LeBytes(Utf8ToUtf16(texts[i]));
+    // Stable, so that each entry's pieces stay in index order.
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.entry < b.entry; });
+    database->m_text = std::move(dict);
+    database->m_keys = std::move(keys);
+    database->m_pieces.clear();
+    database->m_pieces.reserve(pieces.size());
+    database->m_firstPiece.assign(1, 0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        database->m_pieces.push_back({pieces[i].offset, pieces[i].length});
+        if (i + 1 == pieces.size() || pieces[i + 1].entry != pieces[i].entry) {
+            database->m_firstPiece.push_back(i + 1);
+        }
+    }
+    return true;
+}
+
+void DictdDatabase::Content(size_t index, std::vector<uint8_t>* content) const {
+    // Joined before converting, so that a sequence cut by the join comes
+    // out as one merged text would.
+    std::string joined;
+    for (size_t p = m_firstPiece[index]; p < m_firstPiece[index + 1]; ++p) {
+        if (p > m_firstPiece[index]) joined += "\n\n";
+        joined.append(m_text, m_pieces[p].offset, m_pieces[p].length);
+    }
+    *content = Utf16LeBytes(Utf8ToUtf16(joined));
+}
+
+bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
+                     std::vector<SourceEntry>* entries, InputErrors* errors, Duplicates duplicates) {
+    DictdDatabase database;
+    if (!ReadDictdDatabase(indexPath, dictPath, &database, errors, duplicates)) return false;
+    std::vector<SourceEntry> result(database.Count());
+    for (size_t i = 0; i < result.size(); ++i) {
+        result[i].key = database.Key(i);
+        database.Content(i, &result[i].content);
     }
     *entries = std::move(result);
     return true;

@@ -24,6 +24,34 @@ struct IpRange {
     std::u16string text;
 };
 
+// Where the compiler takes entries from. Keys are held; contents are asked
+// for one at a time, in any order and possibly more than once, so that a
+// large source never has all of its texts converted at once.
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    virtual size_t Count() const = 0;
+    virtual const std::u16string& Key(size_t index) const = 0;
+    virtual uint32_t Tag(size_t index) const = 0;
+    // The content as stored: UTF-16LE from the readers. Replaces *content.
+    virtual void Content(size_t index, std::vector<uint8_t>* content) const = 0;
+};
+
+// Entries already in memory.
+class EntryList final : public EntrySource {
+public:
+    explicit EntryList(const std::vector<SourceEntry>& entries) : m_entries(entries) {}
+    size_t Count() const override { return m_entries.size(); }
+    const std::u16string& Key(size_t index) const override { return m_entries[index].key; }
+    uint32_t Tag(size_t index) const override { return m_entries[index].tag; }
+    void Content(size_t index, std::vector<uint8_t>* content) const override {
+        *content = m_entries[index].content;
+    }
+
+private:
+    const std::vector<SourceEntry>& m_entries;
+};
+
 // What to do with a key that occurs more than once in one input.
 enum class Duplicates {
     Error,  // each later occurrence is an error naming both lines
@@ -83,6 +111,35 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries,
 bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
                      std::vector<SourceEntry>* entries, InputErrors* errors,
                      Duplicates duplicates = Duplicates::Merge);
+
+class DictdDatabase;
+
+// Reads a dictd database as ReadDictdSource does, without converting its texts.
+bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
+                       DictdDatabase* database, InputErrors* errors,
+                       Duplicates duplicates = Duplicates::Merge);
+
+// A dictd database as the compiler reads it: the text is held once and
+// each entry is a list of pieces of it, converted to UTF-16 only when its
+// content is asked for.
+class DictdDatabase final : public EntrySource {
+public:
+    size_t Count() const override { return m_keys.size(); }
+    const std::u16string& Key(size_t index) const override { return m_keys[index]; }
+    uint32_t Tag(size_t) const override { return 0; }
+    void Content(size_t index, std::vector<uint8_t>* content) const override;
+
+private:
+    friend bool ReadDictdDatabase(const std::string&, const std::string&, DictdDatabase*,
+                                  InputErrors*, Duplicates);
+    struct Piece {
+        size_t offset, length;
+    };
+    std::string m_text;
+    std::vector<std::u16string> m_keys;
+    std::vector<Piece> m_pieces;       // grouped by entry, in index order within each
+    std::vector<size_t> m_firstPiece;  // entry i has pieces [m_firstPiece[i], m_firstPiece[i + 1])
+};
 
 // UTF-8 lines "ADDRESS<TAB>text", where ADDRESS is a start a.b.c.d (the
 // range runs up to the next start), a range a.b.c.d-e.f.g.h, or a block

@@ -210,6 +210,52 @@ TEST(DictionaryWriter, IdenticalContentAndTagShareOneDataRecord) {
     EXPECT_LT(dataOffsetOf[u"yankee"] + 8, h.dataAreaSize);
 }
 
+// Records are stored as they are produced, block by block: contents longer
+// than a block, and blocks that start inside a record head, must read back
+// whole, with or without compression.
+TEST(DictionaryWriter, RecordsSpanningBlocksReadBack) {
+    std::vector<SourceEntry> input;
+    for (int i = 0; i < 12; ++i) {
+        std::string content;
+        for (int k = 0; k < 7 * i + 3; ++k) content += static_cast<char>('a' + (i * 5 + k) % 26);
+        input.push_back(Entry(u"key" + std::u16string(1, static_cast<char16_t>(u'a' + i)), content,
+                              static_cast<uint32_t>(i % 3)));
+    }
+    input.push_back(Entry(u"same", std::string(input[5].content.begin(), input[5].content.end()), 5 % 3));
+    for (const uint32_t codec : {0u, 1u}) {
+        for (const uint32_t blockSize : {5u, 16u, 4096u}) {
+            SCOPED_TRACE("codec " + std::to_string(codec) + ", block size " + std::to_string(blockSize));
+            BuildOptions options;
+            options.codec = codec;
+            options.blockSize = blockSize;
+            std::vector<uint8_t> file;
+            std::string error;
+            ASSERT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+            const Image image = ReadImage(file);
+            const DictionaryHeader& h = image.header;
+            ASSERT_EQ(h.entryCount, input.size());
+            std::map<std::u16string, std::pair<uint32_t, std::vector<uint8_t>>> stored;
+            for (uint32_t i = 0; i < h.entryCount; ++i) {
+                const EntryRecord record = ParseEntryRecord(image.At(h.entryTableStart + 8 * i));
+                uint32_t index = 0;
+                const uint8_t* data = image.At(h.dataAreaStart + record.dataOffset);
+                const uint32_t size = ReadU32LE(data);
+                ASSERT_LE(record.dataOffset + 8 + uint64_t {size}, h.dataAreaSize);
+                stored[image.KeyAt(record.keyOffset, &index)] = {ReadU32LE(data + 4),
+                                                                 std::vector<uint8_t>(data + 8, data + 8 + size)};
+            }
+            for (const SourceEntry& entry : input) {
+                const auto found = stored.find(entry.key);
+                ASSERT_NE(found, stored.end());
+                EXPECT_EQ(found->second.first, entry.tag);
+                EXPECT_EQ(found->second.second, entry.content);
+            }
+            // "same" shares the record of the entry whose text and tag it repeats.
+            EXPECT_EQ(h.dataAreaSize, 8u * 12 + (3 + 80) * 12 / 2);
+        }
+    }
+}
+
 TEST(DictionaryWriter, HeaderReportsSizesChecksumAndUserData) {
     BuildOptions options;
     options.userData = {1, 2, 3, 4, 5};
