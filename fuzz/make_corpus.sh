@@ -66,6 +66,8 @@ done
 
 printf '\x00' | cat - "$work/words.tsv" > corpus/source_readers_fuzzer/tsv
 printf '\x01' | cat - "$work/ranges.txt" > corpus/source_readers_fuzzer/ranges
+printf '\x01# blocks\n10.0.0.0/8\tten\n11.0.0.0-11.0.0.255\televen\n12.0.0.1\ttwelve\n' \
+  > corpus/source_readers_fuzzer/ranges-blocks
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz
 printf '\x03add "red apple"\t"x \\" y"\n' > corpus/source_readers_fuzzer/batch-line

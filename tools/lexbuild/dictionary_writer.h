@@ -59,8 +59,8 @@ private:
 
 // Sorts the entries into key order and writes the whole file. Fails, with a
 // message, on no entries, identical keys, keys that are too long or hold a
-// NUL, a dictionary too large for the format, or a sink that fails (the
-// message is then the sink's path with "cannot write").
+// NUL, a dictionary too large for the format, or a sink that fails
+// ("cannot write").
 bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
                      std::string* error);
 bool BuildDictionary(const std::vector<SourceEntry>& entries, const BuildOptions& options,

@@ -4,6 +4,7 @@
 #include "source_readers.h"
 #include "utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -339,10 +340,11 @@ int Run(int argc, char** argv) {
         read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
     }
     if (!read) {
-        for (const std::string& message : errors.Messages()) std::fprintf(stderr, "lexbuild: %s\n", message.c_str());
-        if (errors.Truncated()) {
-            std::fprintf(stderr, "lexbuild: ... and more (only the first %zu errors are shown)\n",
-                         errors.Messages().size());
+        const std::string text = errors.Text();
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            std::fprintf(stderr, "lexbuild: %.*s\n", static_cast<int>(end - at), text.c_str() + at);
+            at = end + 1;
         }
         return 1;
     }

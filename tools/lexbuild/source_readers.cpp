@@ -326,7 +326,7 @@ std::string InputErrors::Text() const {
         if (!text.empty()) text += '\n';
         text += message;
     }
-    if (m_truncated) text += "\n... and more (only the first " + std::to_string(m_limit) + " are shown)";
+    if (m_truncated) text += "\n... and more (only the first " + std::to_string(m_limit) + " errors are shown)";
     return text;
 }
 

@@ -45,6 +45,7 @@ duplicates-on-ip|2|--duplicates does not apply to an IP list|--format ip --dupli
 gap-text-on-words|2|--gap-text applies to an IP list (--format ip) only|--gap-text none $dir/good.tsv -o $dir/out.dic
 missing-input|1|none.tsv: cannot open|$dir/none.tsv -o $dir/out.dic
 compile|0|out.dic: 2 entries|$dir/good.tsv -o $dir/out.dic
+unwritable|1|lexbuild: $dir/no/such/folder.dic: cannot write|$dir/good.tsv -o $dir/no/such/folder.dic
 duplicate-is-an-error|1|lexbuild: $dir/dup.tsv:3: duplicate key "apple", first on line 1|$dir/dup.tsv -o $dir/out.dic
 duplicate-first|0|out.dic: 2 entries|--duplicates first $dir/dup.tsv -o $dir/out.dic
 duplicate-merge|0|out.dic: 2 entries|$dir/dup.tsv --duplicates merge -o $dir/out.dic

@@ -658,7 +658,7 @@ TEST(SourceReaders, ReportEveryBadLineUpToTheLimit) {
             EXPECT_THAT(errors.Messages()[i], StartsWith(path + ":" + std::to_string(2 * i + 2) + ": "));
         }
         EXPECT_EQ(errors.Truncated(), c.truncated);
-        EXPECT_EQ(errors.Text().ends_with("\n... and more (only the first 20 are shown)"), c.truncated);
+        EXPECT_EQ(errors.Text().ends_with("\n... and more (only the first 20 errors are shown)"), c.truncated);
     }
 }
 
