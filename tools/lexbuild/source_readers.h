@@ -73,7 +73,7 @@ public:
     // Whether problems beyond the limit were found and left out.
     bool Truncated() const { return m_truncated; }
     const std::vector<std::string>& Messages() const { return m_messages; }
-    // The messages one a line, with "... and more" when some were left out.
+    // The messages one to a line, then "... and more" when some were left out.
     std::string Text() const;
 
 private:
@@ -86,9 +86,9 @@ private:
 // "path: cannot read".
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* error);
 
-// What the first bytes of a file show it to be when it is none of the
-// texts lexbuild reads ("a gzip-compressed file", "a compiled dictionary",
-// ...), with a hint on what to do; empty for anything else.
+// When the first bytes of a file show it to be none of the texts lexbuild
+// reads, a sentence naming what it is and what to do instead ("this is a
+// compiled dictionary already (lexquery reads it)"); empty otherwise.
 std::string ForeignFileKind(std::string_view bytes);
 
 // Whether text is an IP list: it has at least one line, and every line that
@@ -143,7 +143,8 @@ private:
 
 // UTF-8 lines "ADDRESS<TAB>text", where ADDRESS is a start a.b.c.d (the
 // range runs up to the next start), a range a.b.c.d-e.f.g.h, or a block
-// a.b.c.d/n; '#' at the start of a line makes it a comment. Ranges come back
+// a.b.c.d/n; a line whose first character other than blanks is '#' is a
+// comment. Ranges come back
 // sorted by start. After a range with an end that the next range does not
 // follow directly, a range of gapText starts, so that the addresses in
 // between are not found as part of it. Starts given twice and ranges that
