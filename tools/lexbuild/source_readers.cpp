@@ -630,7 +630,7 @@ bool ReadIpRanges(const std::string& path, std::vector<IpRange>* ranges, InputEr
     });
     // Twenty lines of "bad address" say less than naming what the file is.
     if (lines.empty() && tabbed > 0 && badAddress == tabbed) {
-        *errors = InputErrors();
+        errors->Clear();
         return FailWhole(errors, path + ": no line starts with an IPv4 address; if this is a "
                                         "list of words, compile it with --format tsv");
     }

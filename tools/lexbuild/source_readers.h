@@ -69,6 +69,11 @@ public:
 
     // Records a problem; false once the limit is passed, when reading should stop.
     bool Add(std::string message);
+    // Forgets what was recorded, for a reader that explains the input as a whole instead.
+    void Clear() {
+        m_messages.clear();
+        m_truncated = false;
+    }
     bool Any() const { return !m_messages.empty(); }
     // Whether problems beyond the limit were found and left out.
     bool Truncated() const { return m_truncated; }
