@@ -24,10 +24,10 @@ _lexbuild() {
     --duplicates) _lexstore_complete_words "$cur" error first merge; return ;;
     -o | --output | --dict | --user-data) _lexstore_complete_files "$cur"; return ;;
     --block-size | --bucket-size | --min-scan-records | --max-key-length | --locale | --dictionary-id | \
-      --extra | --collation-mode) COMPREPLY=(); return ;;
+      --extra | --collation-mode | --gap-text) COMPREPLY=(); return ;;
   esac
   if [[ $cur == -* ]]; then
-    _lexstore_complete_words "$cur" -o --output --format --dict --codec --duplicates --block-size --bucket-size \
+    _lexstore_complete_words "$cur" -o --output --format --dict --codec --duplicates --gap-text --block-size --bucket-size \
       --min-scan-records --max-key-length --no-checksum --user-data --locale --dictionary-id --extra \
       --collation-mode -h --help --version
   else
