@@ -184,6 +184,14 @@ private:
 
     // Decodes every block into one image of the logical address space.
     bool DecodeBlocks() {
+        // The image is reserved whole: growing it block by block would copy
+        // it over and over on large dictionaries.
+        try {
+            m_image.reserve(static_cast<size_t>(m_header.logicalEnd - m_header.ImageBase()));
+        } catch (const std::exception&) {
+            return Fail("logical image", "no memory for its " +
+                                             Number(m_header.logicalEnd - m_header.ImageBase()) + " bytes");
+        }
         std::vector<uint8_t> decoded;
         for (size_t i = 0; i + 1 < m_blockStarts.size(); ++i) {
             const uint32_t length = BlockLength(i);
@@ -194,7 +202,6 @@ private:
             const uint64_t capacity = uint64_t {length} + 1024;
             try {
                 decoded.resize(static_cast<size_t>(std::min<uint64_t>(capacity, UINT32_MAX)));
-                m_image.reserve(m_image.size() + length);
             } catch (const std::bad_alloc&) {
                 return Fail(place, "no memory to decode it");
             }
