@@ -260,6 +260,54 @@ void BM_SqliteIndexedLookup(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// One sequential read of the stored blocks that hold the key area and the
+// inflation of each: what a scan over every key cannot do without. The best
+// of a few passes.
+double ReadAndInflateKeyAreaSeconds(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::vector<uint8_t> head(lexstore::kHeaderSize);
+    in.read(reinterpret_cast<char*>(head.data()), lexstore::kHeaderSize);
+    const lexstore::DictionaryHeader header = lexstore::ParseHeader(head.data());
+    const uint64_t base = header.ImageBase();
+    const uint64_t count = (header.logicalEnd - base + header.blockSize - 1) / header.blockSize;
+    std::vector<uint8_t> sizes(4 * count);
+    in.seekg(static_cast<std::streamoff>(base));
+    in.read(reinterpret_cast<char*>(sizes.data()), static_cast<std::streamsize>(sizes.size()));
+    std::vector<uint64_t> starts {base + 4 * count};
+    for (uint64_t i = 0; i < count; ++i) starts.push_back(starts.back() + lexstore::ReadU32LE(sizes.data() + 4 * i));
+    const uint64_t first = (header.keyAreaStart - base) / header.blockSize;
+    const uint64_t last = (header.keyAreaStart + uint64_t {header.keyAreaSize} - 1 - base) / header.blockSize;
+
+    std::unique_ptr<lexstore::CCompressor> codec = lexstore::MakeCompressor(header.codec);
+    std::vector<uint8_t> block(header.blockSize);
+    double best = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto began = std::chrono::steady_clock::now();
+        std::ifstream file(std::filesystem::path(path), std::ios::binary);
+        const uint64_t storedBytes = starts[last + 1] - starts[first];
+        std::unique_ptr<uint8_t[]> stored(new uint8_t[storedBytes]);
+        file.seekg(static_cast<std::streamoff>(starts[first]));
+        file.read(reinterpret_cast<char*>(stored.get()), static_cast<std::streamsize>(storedBytes));
+        for (uint64_t i = first; i <= last; ++i) {
+            uint32_t size = header.blockSize;
+            codec->Decompress(stored.get() + (starts[i] - starts[first]), static_cast<uint32_t>(starts[i + 1] - starts[i]),
+                              block.data(), &size);
+            benchmark::DoNotOptimize(block.data());
+        }
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+        best = std::min(best, spent.count());
+    }
+    return best;
+}
+
+// Beside a scan over every key: one read and inflation of the key area, and
+// one and a half times that, the limit such a scan should keep within.
+void ReportScanLimit(benchmark::State& state, const std::u16string& path) {
+    const double seconds = ReadAndInflateKeyAreaSeconds(path);
+    state.counters["read_inflate_ms"] = seconds * 1e3;
+    state.counters["limit_ms"] = 1.5 * seconds * 1e3;
+}
+
 // A probe with no near match: the similar-word scan visits every key.
 void BM_FindSimilarNoNearMatch(benchmark::State& state) {
     Fixture& f = Shared();
@@ -271,23 +319,26 @@ void BM_FindSimilarNoNearMatch(benchmark::State& state) {
         engine.FindSimilar(u"qzqzqzqz", 0, 1, &count, indexes);
         benchmark::DoNotOptimize(count);
     }
+    ReportScanLimit(state, f.path);
 }
 
-// A pattern that starts with '*' and matches nothing: every key is read.
-void BM_FindWildcardLeadingStar(benchmark::State& state) {
+// Patterns that start with '*' and match nothing: every key is read.
+void BM_FindWildcardLeadingStar(benchmark::State& state, const char16_t* pattern) {
     Fixture& f = Shared();
     CSearchEngineGeneral engine;
     engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
     uint32_t indexes[20];
     for (auto _ : state) {
         int32_t count = 20;
-        engine.FindWildcard(u"*qqqqqqqqqq?", 0, 1, &count, indexes);
+        engine.FindWildcard(pattern, 0, 1, &count, indexes);
         benchmark::DoNotOptimize(count);
     }
+    ReportScanLimit(state, f.path);
 }
 
 BENCHMARK(BM_FindSimilarNoNearMatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindWildcardLeadingStar)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindWildcardLeadingStar, qz, u"*qz*")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindWildcardLeadingStar, long, u"*qqqqqqqqqq?")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWarm);
 BENCHMARK(BM_FindRandom);
 BENCHMARK(BM_GetKeyAndEntryRandom);

@@ -1,6 +1,9 @@
-// Building an updatable store of 200,000 entries and looking keys up in it,
-// beside SQLite doing the same inserts in one transaction and the same
-// lookups on an indexed column.
+// Building an updatable store of 200,000 entries, opening it and looking
+// keys up in it, beside SQLite doing the same inserts in one transaction and
+// the same lookups on an indexed column, and beside reading the index file
+// once with its checksum (what no open can do without).
+#include "crc.h"
+#include "platform.h"
 #include "search_engine_update.h"
 #include "temp_dir.h"
 
@@ -8,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,9 +80,54 @@ void BM_StoreAddAndFlush(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
 }
 
+// The store that the open and lookup benchmarks share, built once.
+const lexstore::testing::TempDir& BuiltStore() {
+    static const lexstore::testing::TempDir dir;
+    static const bool built = (BuildStore(dir.PathOf("store.dat")), true);
+    benchmark::DoNotOptimize(built);
+    return dir;
+}
+
+// Reading the whole index file into memory and running its CRC-16 over it:
+// the work an open that checks the index cannot avoid.
+double ReadAndChecksumSeconds(const std::u16string& indexPath) {
+    constexpr int kPasses = 5;
+    double best = 1e9;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const auto began = std::chrono::steady_clock::now();
+        lexstore::platform::File file;
+        uint64_t size = 0;
+        if (!file.Open(indexPath.c_str(), lexstore::platform::FileAccess::Read,
+                       lexstore::platform::FileShare::ReadWrite, lexstore::platform::FileCreation::OpenExisting) ||
+            !file.Size(&size)) {
+            return 0;
+        }
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        if (!file.ReadAt(0, bytes.get(), size)) return 0;
+        benchmark::DoNotOptimize(lexstore::Crc16Arc(bytes.get(), size));
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+        best = std::min(best, spent.count());
+    }
+    return best;
+}
+
+// Opening the store read-only and closing it again; beside it the time of
+// one read of its index with the checksum, and twice that: the limit.
+void BM_StoreOpenClose(benchmark::State& state) {
+    const lexstore::testing::TempDir& dir = BuiltStore();
+    const std::u16string path = dir.PathOf("store.dat");
+    for (auto _ : state) {
+        CSearchEngineUpdate store;
+        if (store.Open(path.c_str(), 0x80000000) != 0) state.SkipWithError("the store does not open");
+        store.Close();
+    }
+    const double readSeconds = ReadAndChecksumSeconds(dir.PathOf("store.IDX"));
+    state.counters["read_crc_ms"] = readSeconds * 1e3;
+    state.counters["limit_ms"] = 2 * readSeconds * 1e3;
+}
+
 void BM_StoreFind(benchmark::State& state) {
-    lexstore::testing::TempDir dir;
-    BuildStore(dir.PathOf("store.dat"));
+    const lexstore::testing::TempDir& dir = BuiltStore();
     CSearchEngineUpdate store;
     store.Open(dir.PathOf("store.dat").c_str(), 0x80000000);
     size_t next = 0;
@@ -121,6 +171,7 @@ void BM_SqliteFind(benchmark::State& state) {
 
 BENCHMARK(BM_StoreAddAndFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreOpenClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreFind);
 BENCHMARK(BM_SqliteFind);
 
