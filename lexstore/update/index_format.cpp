@@ -2,6 +2,7 @@
 
 #include "byte_order.h"
 
+#include <bit>
 #include <cstring>
 
 namespace lexstore {
@@ -54,6 +55,26 @@ void WriteIndexRecord(const IndexRecord& record, uint8_t* bytes) {
     WriteU32LE(bytes + kTagOffset, record.tag);
     WriteU32LE(bytes + kTagOffset + 4, record.dataOffset);
     WriteU32LE(bytes + kTagOffset + 8, record.dataSize);
+}
+
+void RecordsFromFileOrder(IndexRecord* records, size_t count) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t bytes[kIndexRecordSize];
+            std::memcpy(bytes, &records[i], kIndexRecordSize);
+            records[i] = ParseIndexRecord(bytes);
+        }
+    }
+}
+
+void RecordsToFileOrder(IndexRecord* records, size_t count) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t bytes[kIndexRecordSize];
+            WriteIndexRecord(records[i], bytes);
+            std::memcpy(&records[i], bytes, kIndexRecordSize);
+        }
+    }
 }
 
 }  // namespace lexstore

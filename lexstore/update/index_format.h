@@ -2,6 +2,7 @@
 // a table of 524-byte records. All integers are little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lexstore {
@@ -53,5 +54,15 @@ struct IndexRecord {
 
 IndexRecord ParseIndexRecord(const uint8_t* bytes);
 void WriteIndexRecord(const IndexRecord& record, uint8_t* bytes);
+
+// A record in memory has the layout of a record in the file, so that a
+// record table is read and written as a whole. These put the fields of
+// count records, as read from or about to go to a file, in the right byte
+// order; on a little-endian machine there is nothing to do.
+static_assert(sizeof(IndexRecord) == kIndexRecordSize);
+static_assert(offsetof(IndexRecord, tag) == 512 && offsetof(IndexRecord, dataOffset) == 516 &&
+              offsetof(IndexRecord, dataSize) == 520);
+void RecordsFromFileOrder(IndexRecord* records, size_t count);
+void RecordsToFileOrder(IndexRecord* records, size_t count);
 
 }  // namespace lexstore

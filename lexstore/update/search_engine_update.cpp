@@ -173,28 +173,25 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
         if (!source.ReadAt(m_header.userDataOffset, m_userData.get(), m_header.userDataSize)) return LEX_E_IO;
         m_userDataSize = m_header.userDataSize;
     }
-    std::vector<uint8_t> table;
+    // The record table goes straight into the records: one read, no copy.
     if (m_header.recordCount != 0) {
         try {
-            table.resize(m_header.recordTableSize);
             m_records.resize(m_header.recordCount);
         } catch (const std::bad_alloc&) {
             return LEX_E_OUTOFMEMORY;
         }
-        if (!source.ReadAt(m_header.recordTableOffset, table.data(), m_header.recordTableSize)) return LEX_E_IO;
+        if (!source.ReadAt(m_header.recordTableOffset, m_records.data(), m_header.recordTableSize)) return LEX_E_IO;
     }
     if (m_header.checksum != 0) {
         uint16_t crc = Crc16Arc(bytes + kIndexChecksumStart, kIndexHeaderSize - kIndexChecksumStart);
         crc = Crc16Arc(m_userData.get(), m_userDataSize, crc);
-        crc = Crc16Arc(table.data(), table.size(), crc);
+        crc = Crc16Arc(reinterpret_cast<const uint8_t*>(m_records.data()), m_header.recordTableSize, crc);
         if (crc != m_header.checksum) return LEX_E_INVALIDFILE;
     }
-    for (uint32_t i = 0; i < m_header.recordCount; ++i) {
-        m_records[i] = ParseIndexRecord(table.data() + uint64_t {kIndexRecordSize} * i);
+    RecordsFromFileOrder(m_records.data(), m_records.size());
+    for (const IndexRecord& record : m_records) {
         // A key must end within its 256 units; one that does not is damage.
-        if (std::char_traits<char16_t>::find(m_records[i].key, kKeyUnits, u'\0') == nullptr) {
-            return LEX_E_INVALIDFILE;
-        }
+        if (std::char_traits<char16_t>::find(record.key, kKeyUnits, u'\0') == nullptr) return LEX_E_INVALIDFILE;
     }
     SortRecords();
     m_isOpen = 1;
@@ -547,7 +544,7 @@ LexResult CSearchEngineUpdate::BuildIndex(std::vector<uint8_t>* content, uint32_
     } catch (const std::bad_alloc&) {
         return LEX_E_OUTOFMEMORY;
     }
-    for (const std::vector<IndexRecord>* table : {&m_records, &m_added}) {
+    for (const RecordTable* table : {&m_records, &m_added}) {
         for (const IndexRecord& record : *table) {
             if (record.key[0] != u'\0') live.push_back(record);
         }

@@ -4,6 +4,7 @@
 
 #include "index_format.h"
 #include "platform.h"
+#include "record_table.h"
 #include "search_engine.h"
 #include "store_locks.h"
 #include "string_compare.h"
@@ -82,10 +83,10 @@ private:
     int32_t m_isDirty = 0;
     int32_t m_isWritable = 0;
     IndexHeader m_header {};
-    std::vector<IndexRecord> m_records;
+    RecordTable m_records;
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
-    std::vector<IndexRecord> m_added;
+    RecordTable m_added;
     // The added records by key in the comparator's order; records of equal
     // keys in the order they were added.
     struct KeyOrder {

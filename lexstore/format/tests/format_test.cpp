@@ -23,6 +23,39 @@ TEST(Crc, MatchesTheStandardCheckValues) {
     EXPECT_EQ(Crc16Arc(Bytes("6789"), 4, Crc16Arc(Bytes("12345"), 5)), 0xBB3D);
 }
 
+// The CRC-16 one bit at a time, straight from its polynomial.
+uint16_t Crc16ArcBitwise(const uint8_t* data, size_t size, uint16_t crc) {
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// The CRC-16 works on several bytes at a time: every length, start
+// alignment and starting value must still give the bitwise result.
+TEST(Crc, Crc16AgreesWithTheBitwiseDefinition) {
+    std::vector<uint8_t> bytes(4096 + 16);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    for (const uint16_t initial : {uint16_t {0}, uint16_t {0xFFFF}, uint16_t {0x1D0F}}) {
+        for (size_t align = 0; align < 16; ++align) {
+            for (size_t length = 0; length <= 80; ++length) {
+                ASSERT_EQ(Crc16Arc(bytes.data() + align, length, initial),
+                          Crc16ArcBitwise(bytes.data() + align, length, initial))
+                    << "length " << length << ", align " << align << ", initial " << initial;
+            }
+            const size_t length = bytes.size() - align - (align % 3);
+            ASSERT_EQ(Crc16Arc(bytes.data() + align, length, initial),
+                      Crc16ArcBitwise(bytes.data() + align, length, initial))
+                << "length " << length << ", align " << align;
+        }
+    }
+}
+
 TEST(DictionaryHeader, FieldsSitAtTheirOffsets) {
     uint8_t bytes[kHeaderSize];
     // Every u32 field gets a distinct value, so a field read from the wrong
