@@ -122,9 +122,67 @@ TEST(UpdateEdit, ReplaceAppendsNewDataAndKeepsTheOld) {
     uint32_t tag = 0;
     EXPECT_EQ(store.Data(0, &tag), "new");
     EXPECT_EQ(tag, 9u);
+    // Entry data reaches the data file by the next flush at the latest.
+    ASSERT_EQ(store->Flush(), LEX_OK);
     const std::vector<uint8_t> data = ReadAll(dir.Path() / "s.dat");
     EXPECT_EQ(std::string(data.begin(), data.end()), "old datanew");
     EXPECT_EQ(store->ReplaceEntry(1, "x", 1, 0), LEX_E_BADINDEX);
+}
+
+// Entry data waits in memory and reaches the data file in large pieces.
+// Whatever the sizes, and however often an entry is replaced before the
+// flush, every entry reads back its own data before the flush, after it and
+// after the store is opened again.
+TEST(UpdateEdit, EntryDataReadsBackBeforeAndAfterItReachesTheFile) {
+    constexpr uint32_t kLimit = PendingData::kLimit;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sizes;
+    };
+    const Case cases[] = {
+        {"small and empty", {0, 1, 5, 100, 0}},
+        {"many pieces", std::vector<uint32_t>(40, 64 * 1024)},
+        {"larger than one piece among small ones", {10, kLimit + 1, 20, kLimit, 30, kLimit - 29}},
+    };
+    auto bytes = [](size_t seed, uint32_t size) {
+        std::string data(size, '\0');
+        for (uint32_t j = 0; j < size; ++j) data[j] = static_cast<char>((seed * 31 + j) % 251);
+        return data;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::u16string path = dir.PathOf("s.dat");
+        Content expected;
+        {
+            Store store(path);
+            for (size_t i = 0; i < c.sizes.size(); ++i) {
+                const std::u16string key = u"key" + std::u16string(1, char16_t(u'A' + i));
+                store.Add(key, bytes(i, c.sizes[i]), static_cast<uint32_t>(i));
+                expected.entries.emplace_back(key, bytes(i, c.sizes[i]), static_cast<uint32_t>(i));
+            }
+            // Every other entry gets new data twice; the last data counts.
+            for (size_t i = 0; i < c.sizes.size(); i += 2) {
+                for (size_t round = 1; round <= 2; ++round) {
+                    const std::string data = bytes(100 * round + i, c.sizes[c.sizes.size() - 1 - i]);
+                    ASSERT_EQ(store->ReplaceEntry(static_cast<uint32_t>(i), data.data(),
+                                                  static_cast<uint32_t>(data.size()), 7),
+                              LEX_OK);
+                    std::get<1>(expected.entries[i]) = data;
+                    std::get<2>(expected.entries[i]) = 7;
+                }
+            }
+            EXPECT_TRUE(store.Read() == expected) << "before the flush";
+            ASSERT_EQ(store->Flush(), LEX_OK);
+            EXPECT_TRUE(store.Read() == expected) << "after the flush";
+        }
+        Store reopened(path, ACCESS_READ);
+        ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+        Content now = reopened.Read();
+        std::sort(now.entries.begin(), now.entries.end());
+        std::sort(expected.entries.begin(), expected.entries.end());
+        EXPECT_TRUE(now == expected) << "after opening again";
+    }
 }
 
 TEST(UpdateEdit, ReadOnlyStoresRefuseEveryEdit) {
