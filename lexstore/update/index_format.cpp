@@ -1,9 +1,11 @@
 #include "index_format.h"
 
 #include "byte_order.h"
+#include "crc.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 namespace lexstore {
 namespace {
@@ -67,14 +69,44 @@ void RecordsFromFileOrder(IndexRecord* records, size_t count) {
     }
 }
 
-void RecordsToFileOrder(IndexRecord* records, size_t count) {
-    if constexpr (std::endian::native != std::endian::little) {
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t bytes[kIndexRecordSize];
-            WriteIndexRecord(records[i], bytes);
-            std::memcpy(&records[i], bytes, kIndexRecordSize);
-        }
+void WriteIndexRecords(const IndexRecord* records, size_t count, uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, records, count * kIndexRecordSize);
+    } else {
+        for (size_t i = 0; i < count; ++i) WriteIndexRecord(records[i], bytes + i * kIndexRecordSize);
     }
+}
+
+bool HeaderFitsFile(const IndexHeader& header, uint64_t fileSize) {
+    const uint64_t parts = uint64_t {header.headerSize} + header.userDataSize + header.recordTableSize;
+    return std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 && header.indexFileSize == fileSize &&
+           parts == fileSize && uint64_t {header.recordCount} * kIndexRecordSize == header.recordTableSize;
+}
+
+bool KeyEnds(const char16_t* key) { return std::char_traits<char16_t>::find(key, kKeyUnits, u'\0') != nullptr; }
+
+bool IsWholeIndex(const uint8_t* bytes, uint64_t size) {
+    if (size < kIndexHeaderSize) return false;
+    const IndexHeader header = ParseIndexHeader(bytes);
+    if (!HeaderFitsFile(header, size)) return false;
+    const bool hasUserData = header.userDataSize != 0, hasRecords = header.recordCount != 0;
+    if ((hasUserData && uint64_t {header.userDataOffset} + header.userDataSize > size) ||
+        (hasRecords && uint64_t {header.recordTableOffset} + header.recordTableSize > size)) {
+        return false;
+    }
+    if (header.checksum != 0) {
+        uint16_t crc = Crc16Arc(bytes + kIndexChecksumStart, kIndexHeaderSize - kIndexChecksumStart);
+        if (hasUserData) crc = Crc16Arc(bytes + header.userDataOffset, header.userDataSize, crc);
+        if (hasRecords) crc = Crc16Arc(bytes + header.recordTableOffset, header.recordTableSize, crc);
+        if (crc != header.checksum) return false;
+    }
+    for (uint32_t i = 0; i < header.recordCount; ++i) {
+        const uint8_t* key = bytes + header.recordTableOffset + uint64_t {i} * kIndexRecordSize;
+        uint32_t unit = 0;
+        while (unit < kKeyUnits && ReadU16LE(key + 2 * unit) != 0) ++unit;
+        if (unit == kKeyUnits) return false;
+    }
+    return true;
 }
 
 }  // namespace lexstore

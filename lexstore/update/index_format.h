@@ -56,13 +56,23 @@ IndexRecord ParseIndexRecord(const uint8_t* bytes);
 void WriteIndexRecord(const IndexRecord& record, uint8_t* bytes);
 
 // A record in memory has the layout of a record in the file, so that a
-// record table is read and written as a whole. These put the fields of
-// count records, as read from or about to go to a file, in the right byte
-// order; on a little-endian machine there is nothing to do.
+// record table is read and written as a whole.
 static_assert(sizeof(IndexRecord) == kIndexRecordSize);
 static_assert(offsetof(IndexRecord, tag) == 512 && offsetof(IndexRecord, dataOffset) == 516 &&
               offsetof(IndexRecord, dataSize) == 520);
+// Puts the fields of count records read from a file in the machine's byte
+// order; on a little-endian machine there is nothing to do.
 void RecordsFromFileOrder(IndexRecord* records, size_t count);
-void RecordsToFileOrder(IndexRecord* records, size_t count);
+// Writes count records as the file holds them, one after the other.
+void WriteIndexRecords(const IndexRecord* records, size_t count, uint8_t* bytes);
+
+// The header's sizes agree with each other and with the file's size.
+bool HeaderFitsFile(const IndexHeader& header, uint64_t fileSize);
+// A key ends within its 256 units; one that does not is damage.
+bool KeyEnds(const char16_t* key);
+// Whether a whole index file's bytes pass every check of opening a store:
+// the header's sizes, the parts lying within the file, the checksum when
+// there is one, and every key's end.
+bool IsWholeIndex(const uint8_t* bytes, uint64_t size);
 
 }  // namespace lexstore

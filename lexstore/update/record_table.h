@@ -1,10 +1,11 @@
-// Tables of index records that are filled from a file, or copied into,
-// right after they grow: growing them leaves the new records unwritten
-// instead of zero-filling megabytes that are overwritten at once.
+// Tables of index records and byte buffers that are filled from a file, or
+// copied into, right after they grow: growing them leaves the new elements
+// unwritten instead of zero-filling megabytes that are overwritten at once.
 #pragma once
 
 #include "index_format.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -38,5 +39,6 @@ public:
 };
 
 using RecordTable = std::vector<IndexRecord, DefaultInitAllocator<IndexRecord>>;
+using ByteBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
 }  // namespace lexstore

@@ -161,11 +161,7 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     uint8_t bytes[kIndexHeaderSize];
     if (!source.ReadAt(0, bytes, kIndexHeaderSize)) return LEX_E_IO;
     m_header = ParseIndexHeader(bytes);
-    const uint64_t parts = uint64_t {m_header.headerSize} + m_header.userDataSize + m_header.recordTableSize;
-    if (std::memcmp(m_header.magic, kIndexMagic, sizeof kIndexMagic) != 0 || m_header.indexFileSize != indexSize ||
-        parts != indexSize || uint64_t {m_header.recordCount} * kIndexRecordSize != m_header.recordTableSize) {
-        return LEX_E_INVALIDFILE;
-    }
+    if (!HeaderFitsFile(m_header, indexSize)) return LEX_E_INVALIDFILE;
 
     if (m_header.userDataSize != 0) {
         m_userData.reset(new (std::nothrow) uint8_t[m_header.userDataSize]);
@@ -190,8 +186,7 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     }
     RecordsFromFileOrder(m_records.data(), m_records.size());
     for (const IndexRecord& record : m_records) {
-        // A key must end within its 256 units; one that does not is damage.
-        if (std::char_traits<char16_t>::find(record.key, kKeyUnits, u'\0') == nullptr) return LEX_E_INVALIDFILE;
+        if (!KeyEnds(record.key)) return LEX_E_INVALIDFILE;
     }
     SortRecords();
     m_isOpen = 1;
@@ -208,7 +203,8 @@ LexResult CSearchEngineUpdate::DiscardJournal() {
 }
 
 // The index does not load but a journal is there: a flush was cut short
-// while rewriting the index. The journal holds the complete new index.
+// while rewriting the index. The journal holds a complete index, the old
+// one or the new one.
 LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
     platform::File journal;
     if (!journal.Open(m_journalPath.c_str(), platform::FileAccess::Read, platform::FileShare::ReadWrite,
@@ -219,7 +215,7 @@ LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
     if (LoadStore(journal) != LEX_OK) return indexResult;
     if (m_isWritable == 0) return LEX_OK;  // a reader uses the journal as it is
     uint64_t size = 0;
-    std::vector<uint8_t> content;
+    ByteBuffer content;
     if (!journal.Size(&size) || size > UINT32_MAX) return LEX_E_IO;
     content.resize(static_cast<size_t>(size));
     if (!journal.ReadAt(0, content.data(), static_cast<uint32_t>(size)) || !WriteIndexFile(content)) {
@@ -231,7 +227,7 @@ LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
     return LEX_OK;
 }
 
-bool CSearchEngineUpdate::WriteIndexFile(const std::vector<uint8_t>& content) {
+bool CSearchEngineUpdate::WriteIndexFile(const ByteBuffer& content) {
     uint64_t reached = 0;
     uint32_t written = 0;
     return m_indexFile.Seek(0, &reached) && reached == 0 &&
@@ -330,25 +326,7 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
         }
     }
 
-    // Deleted loaded records still sort by the key they had.
-    std::u16string scratch;
-    auto sortKey = [&](size_t i) -> const char16_t* {
-        if (m_records[i].key[0] != u'\0') return m_records[i].key;
-        const auto saved = m_deletedFirstUnits.find(static_cast<uint32_t>(i));
-        if (saved == m_deletedFirstUnits.end()) return m_records[i].key;  // loaded without a key
-        scratch.assign(m_records[i].key, kKeyUnits);
-        scratch[0] = saved->second;
-        return scratch.c_str();
-    };
-    size_t low = 0, high = m_records.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (compare.Compare(sortKey(middle), key) < 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
+    const size_t low = FirstLoadedNotBefore(key, 0);
     for (size_t i = low; i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
@@ -371,6 +349,30 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
     *index = candidateIndex;
     *match = MatchIgnoringCase;
     return LEX_OK;
+}
+
+// The first loaded record from low on whose key does not order before key.
+// Deleted loaded records still sort by the key they had.
+size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low) const {
+    std::u16string scratch;
+    auto sortKey = [&](size_t i) -> const char16_t* {
+        if (m_records[i].key[0] != u'\0') return m_records[i].key;
+        const auto saved = m_deletedFirstUnits.find(static_cast<uint32_t>(i));
+        if (saved == m_deletedFirstUnits.end()) return m_records[i].key;  // loaded without a key
+        scratch.assign(m_records[i].key, kKeyUnits);
+        scratch[0] = saved->second;
+        return scratch.c_str();
+    };
+    size_t high = m_records.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (g_sharedComparator->Compare(sortKey(middle), key) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 LexResult CSearchEngineUpdate::GetKey(uint32_t index, char16_t* buffer, uint32_t* size) {
@@ -547,7 +549,7 @@ LexResult CSearchEngineUpdate::Flush() {
     // The index may only name data that is in the data file.
     if (const LexResult result = WritePendingData(); result != LEX_OK) return result;
 
-    std::vector<uint8_t> content;
+    ByteBuffer content;
     uint32_t checksum = 0;
     if (const LexResult result = BuildIndex(&content, &checksum); result != LEX_OK) return result;
 
@@ -567,46 +569,54 @@ LexResult CSearchEngineUpdate::Flush() {
 }
 
 // The index file's new content: the live records in key order, after the
-// header and the user data. It is always laid out as the format's own
-// 76-byte header describes, whatever header size the loaded file declared.
-LexResult CSearchEngineUpdate::BuildIndex(std::vector<uint8_t>* content, uint32_t* checksum) const {
-    // Deleted records are left out by their empty key, before sorting: a
-    // live key may compare equal to the empty one (an ignorable character),
-    // so after sorting they need not all be in front.
-    std::vector<IndexRecord> live;
-    try {
-        live.reserve(Total());
-    } catch (const std::bad_alloc&) {
-        return LEX_E_OUTOFMEMORY;
-    }
-    for (const RecordTable* table : {&m_records, &m_added}) {
-        for (const IndexRecord& record : *table) {
-            if (record.key[0] != u'\0') live.push_back(record);
-        }
-    }
-    // An empty table has no storage to hand to qsort.
-    if (live.size() > 1) std::qsort(live.data(), live.size(), sizeof(IndexRecord), &CompareRecords);
-    const auto count = static_cast<uint32_t>(live.size());
-    if (uint64_t {count} * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
+// header and the user data. The loaded records are in key order and the
+// added ones are indexed in it, so the two are merged rather than sorted:
+// each added record goes before the first loaded one that does not order
+// before it. The content is always laid out as the format's own 76-byte
+// header describes, whatever header size the loaded file declared.
+LexResult CSearchEngineUpdate::BuildIndex(ByteBuffer* content, uint32_t* checksum) const {
+    // Deleted records are left out by their empty key: a live key may
+    // compare equal to the empty one (an ignorable character).
+    const auto isLive = [](const IndexRecord& record) { return record.key[0] != u'\0'; };
+    const auto count = static_cast<uint64_t>(std::count_if(m_records.begin(), m_records.end(), isLive) +
+                                             std::count_if(m_added.begin(), m_added.end(), isLive));
+    if (count * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
 
     IndexHeader header = m_header;
-    header.recordCount = count;
+    header.recordCount = static_cast<uint32_t>(count);
     header.headerSize = kIndexHeaderSize;
     header.userDataOffset = kIndexHeaderSize;
     header.userDataSize = m_userDataSize;
     header.recordTableOffset = kIndexHeaderSize + m_userDataSize;
-    header.recordTableSize = count * kIndexRecordSize;
+    header.recordTableSize = header.recordCount * kIndexRecordSize;
     header.indexFileSize = header.recordTableOffset + header.recordTableSize;
     try {
-        content->assign(header.indexFileSize, 0);
+        content->resize(header.indexFileSize);
     } catch (const std::bad_alloc&) {
         return LEX_E_OUTOFMEMORY;
     }
     uint8_t* bytes = content->data();
     if (m_userDataSize != 0) std::memcpy(bytes + kIndexHeaderSize, m_userData.get(), m_userDataSize);
-    for (uint32_t i = 0; i < count; ++i) {
-        WriteIndexRecord(live[i], bytes + header.recordTableOffset + uint64_t {kIndexRecordSize} * i);
+
+    uint8_t* out = bytes + header.recordTableOffset;
+    auto write = [&](const IndexRecord& record) {
+        WriteIndexRecords(&record, 1, out);
+        out += kIndexRecordSize;
+    };
+    size_t loaded = 0;  // the loaded records before this one are written
+    auto writeLoadedUpTo = [&](size_t end) {
+        for (; loaded < end; ++loaded) {
+            if (isLive(m_records[loaded])) write(m_records[loaded]);
+        }
+    };
+    for (const auto& [key, position] : m_addedByKey) {
+        const IndexRecord& record = m_added[position];
+        if (!isLive(record)) continue;
+        writeLoadedUpTo(FirstLoadedNotBefore(record.key, loaded));
+        write(record);
     }
+    writeLoadedUpTo(m_records.size());
+
     header.checksum = 0;
     WriteIndexHeader(header, bytes);
     header.checksum = Crc16Arc(bytes + kIndexChecksumStart, content->size() - kIndexChecksumStart);
@@ -615,15 +625,31 @@ LexResult CSearchEngineUpdate::BuildIndex(std::vector<uint8_t>* content, uint32_
     return LEX_OK;
 }
 
-// The data the new index names reaches the disk first; then the new index,
-// whole, in a journal; then over the index file in place; the journal goes
-// last. Whenever the writing stops, and whatever a power loss takes of what
-// was not synced, the index file holds the old index or the new one, or the
-// journal holds the new one for the next Open to take; and every record of
+// The index file as it is, when it is a whole index smaller than than:
+// the cheaper of the two complete indexes to keep in a journal.
+bool CSearchEngineUpdate::ReadSmallerIndex(uint64_t than, ByteBuffer* index) {
+    uint64_t size = 0;
+    if (!m_indexFile.Size(&size) || size >= than) return false;
+    try {
+        index->resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return m_indexFile.ReadAt(0, index->data(), size) && IsWholeIndex(index->data(), size);
+}
+
+// The data the new index names reaches the disk first; then a complete
+// index in a journal: the old one or the new one, whichever is smaller;
+// then the new index over the index file in place; the journal goes last.
+// Whenever the writing stops, and whatever a power loss takes of what was
+// not synced, the index file holds the old index or the new one, or the
+// journal holds one of them for the next Open to take; and every record of
 // either names data that is on the disk.
-LexResult CSearchEngineUpdate::WriteIndex(const std::vector<uint8_t>& content) {
+LexResult CSearchEngineUpdate::WriteIndex(const ByteBuffer& content) {
     if (!m_dataFile.Sync()) return LEX_E_IO;
     {
+        ByteBuffer previous;
+        const ByteBuffer& kept = ReadSmallerIndex(content.size(), &previous) ? previous : content;
         platform::File journal;
         uint64_t reached = 0;
         uint32_t written = 0;
@@ -631,7 +657,7 @@ LexResult CSearchEngineUpdate::WriteIndex(const std::vector<uint8_t>& content) {
             journal.Open(m_journalPath.c_str(), platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
                          platform::FileCreation::OpenOrCreate) &&
             journal.Seek(0, &reached) && reached == 0 &&
-            journal.Write(content.data(), static_cast<uint32_t>(content.size()), &written) && journal.Truncate() &&
+            journal.Write(kept.data(), static_cast<uint32_t>(kept.size()), &written) && journal.Truncate() &&
             journal.Sync();
         journal.Close();
         // The journal must also be found after a power loss.

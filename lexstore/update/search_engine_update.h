@@ -68,9 +68,11 @@ private:
     LexResult LoadStore(platform::File& source);
     LexResult DiscardJournal();
     LexResult RecoverFromJournal(LexResult indexResult);
-    bool WriteIndexFile(const std::vector<uint8_t>& content);
-    LexResult BuildIndex(std::vector<uint8_t>* content, uint32_t* checksum) const;
-    LexResult WriteIndex(const std::vector<uint8_t>& content);
+    bool WriteIndexFile(const ByteBuffer& content);
+    LexResult BuildIndex(ByteBuffer* content, uint32_t* checksum) const;
+    size_t FirstLoadedNotBefore(const char16_t* key, size_t low) const;
+    LexResult WriteIndex(const ByteBuffer& content);
+    bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
     void SortRecords();
     uint32_t Total() const;
     IndexRecord* RecordAt(uint32_t index);

@@ -61,6 +61,21 @@ Content Edit(Store& store) {
     return store.Read();
 }
 
+// The same edits with more records or fewer: a flush keeps the smaller of
+// the old and the new index in its journal.
+Content EditToMore(Store& store) {
+    Edit(store);
+    store.Add(u"more", "m");
+    store.Add(u"zzz", std::string(50, 'z'));
+    return store.Read();
+}
+
+Content EditToFewer(Store& store) {
+    Edit(store);
+    for (uint32_t index : {0u, 7u, 8u}) EXPECT_EQ(store->DeleteEntry(index), LEX_OK);
+    return store.Read();
+}
+
 // A flush that returned success keeps what it wrote through a power loss:
 // the entry data the new index names is on the disk too.
 TEST(UpdateDurability, AFlushedStoreSurvivesAPowerLoss) {
@@ -92,47 +107,55 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
     TempDir templateDir;
     const std::u16string templatePath = templateDir.PathOf("s.dat");
     const Content before = MakeStore(templatePath);
-    for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
-        int sawBefore = 0, sawAfter = 0;
-        for (uint32_t cut = 1;; ++cut) {
-            SCOPED_TRACE("loss " + std::to_string(static_cast<int>(loss)) + ", change " + std::to_string(cut));
-            TempDir dir;
-            for (const char* name : {"s.dat", "s.IDX"}) {
-                std::filesystem::copy_file(templateDir.Path() / name, dir.Path() / name);
-            }
-            const std::u16string path = dir.PathOf("s.dat");
-            CrashFileSystem files;
-            files.Install();
-            Content after;
-            LexResult flushed;
-            {
-                Store store(path);
-                ASSERT_EQ(store.OpenResult(), LEX_OK);
-                after = Edit(store);
-                files.FailFrom(cut);
-                flushed = store->Flush();
-            }
-            const bool cutShort = files.Failed();
-            files.Crash(loss);
-            files.Uninstall();
-
-            for (uint32_t access : {ACCESS_READ, kReadWrite}) {
-                Store reopened(path, access);
-                ASSERT_EQ(reopened.OpenResult(), LEX_OK) << access;
-                EXPECT_TRUE(EveryRecordReads(reopened));
-                const Content now = Sorted(reopened.Read());
-                const bool isBefore = now == Sorted(before), isAfter = now == Sorted(after);
-                EXPECT_TRUE(isBefore || isAfter);
-                if (flushed == LEX_OK) {
-                    EXPECT_TRUE(isAfter) << "a flush that succeeded is kept";
+    struct EditCase {
+        const char* name;
+        Content (*edit)(Store&);
+    };
+    for (const EditCase& edit : {EditCase {"as many records", &Edit}, EditCase {"more records", &EditToMore},
+                                 EditCase {"fewer records", &EditToFewer}}) {
+        for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
+            SCOPED_TRACE(edit.name);
+            int sawBefore = 0, sawAfter = 0;
+            for (uint32_t cut = 1;; ++cut) {
+                SCOPED_TRACE("loss " + std::to_string(static_cast<int>(loss)) + ", change " + std::to_string(cut));
+                TempDir dir;
+                for (const char* name : {"s.dat", "s.IDX"}) {
+                    std::filesystem::copy_file(templateDir.Path() / name, dir.Path() / name);
                 }
-                if (access == kReadWrite) sawBefore += isBefore, sawAfter += isAfter;
+                const std::u16string path = dir.PathOf("s.dat");
+                CrashFileSystem files;
+                files.Install();
+                Content after;
+                LexResult flushed;
+                {
+                    Store store(path);
+                    ASSERT_EQ(store.OpenResult(), LEX_OK);
+                    after = edit.edit(store);
+                    files.FailFrom(cut);
+                    flushed = store->Flush();
+                }
+                const bool cutShort = files.Failed();
+                files.Crash(loss);
+                files.Uninstall();
+
+                for (uint32_t access : {ACCESS_READ, kReadWrite}) {
+                    Store reopened(path, access);
+                    ASSERT_EQ(reopened.OpenResult(), LEX_OK) << access;
+                    EXPECT_TRUE(EveryRecordReads(reopened));
+                    const Content now = Sorted(reopened.Read());
+                    const bool isBefore = now == Sorted(before), isAfter = now == Sorted(after);
+                    EXPECT_TRUE(isBefore || isAfter);
+                    if (flushed == LEX_OK) {
+                        EXPECT_TRUE(isAfter) << "a flush that succeeded is kept";
+                    }
+                    if (access == kReadWrite) sawBefore += isBefore, sawAfter += isAfter;
+                }
+                if (!cutShort) break;
+                ASSERT_LT(cut, 40u) << "a flush makes only a few changes";
             }
-            if (!cutShort) break;
-            ASSERT_LT(cut, 40u) << "a flush makes only a few changes";
+            EXPECT_GT(sawBefore, 0);
+            EXPECT_GT(sawAfter, 0);
         }
-        EXPECT_GT(sawBefore, 0);
-        EXPECT_GT(sawAfter, 0);
     }
 }
 
