@@ -72,7 +72,9 @@ sqlite3* BuildSqlite(const std::string& path) {
     return db;
 }
 
+// The keys are made before either build is timed.
 void BM_StoreAddAndFlush(benchmark::State& state) {
+    Keys();
     for (auto _ : state) {
         lexstore::testing::TempDir dir;
         BuildStore(dir.PathOf("store.dat"));
@@ -143,6 +145,7 @@ void BM_StoreFind(benchmark::State& state) {
 }
 
 void BM_SqliteInsertAndIndex(benchmark::State& state) {
+    Keys();
     for (auto _ : state) {
         lexstore::testing::TempDir dir;
         sqlite3* db = BuildSqlite((dir.Path() / "store.sqlite").string());

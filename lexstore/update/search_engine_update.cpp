@@ -300,6 +300,14 @@ IndexRecord* CSearchEngineUpdate::LiveRecordAt(uint32_t index) {
 // records are indexed by key in the same order; the answers are those of
 // scanning both tables record by record.
 LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* match) {
+    AddedKeys::iterator addedAfter;
+    return FindKey(key, index, match, &addedAfter);
+}
+
+// Find, telling also where an added record of this key would go among the
+// added records: after those of equal keys.
+LexResult CSearchEngineUpdate::FindKey(const char16_t* key, uint32_t* index, uint32_t* match,
+                                       AddedKeys::iterator* addedAfter) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     if (key == nullptr || std::char_traits<char16_t>::length(key) >= kKeyUnits) return LEX_E_INVALIDARG;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
@@ -311,6 +319,7 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
     bool candidate = false;
     uint32_t candidateIndex = 0;
     const auto [first, last] = m_addedByKey.equal_range(probe);
+    *addedAfter = last;
     for (auto it = first; it != last; ++it) {
         const IndexRecord& record = m_added[it->second];
         if (record.key[0] == u'\0') continue;
@@ -496,7 +505,8 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     IndexRecord record {};
     std::char_traits<char16_t>::copy(record.key, key, length);
     uint32_t found = 0, match = 0;
-    const LexResult lookup = Find(record.key, &found, &match);
+    AddedKeys::iterator addedAfter;
+    const LexResult lookup = FindKey(record.key, &found, &match, &addedAfter);
     if (lookup != LEX_OK && lookup != LEX_E_NOTFOUND) return lookup;
     if (lookup == LEX_OK && match == MatchExact) return LEX_E_DUPLICATE;
     const uint32_t at = Total();
@@ -505,7 +515,7 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     record.tag = tag;
     try {
         m_added.push_back(record);
-        m_addedByKey.emplace(std::u16string(record.key), static_cast<uint32_t>(m_added.size() - 1));
+        m_addedByKey.emplace_hint(addedAfter, std::u16string(record.key), static_cast<uint32_t>(m_added.size() - 1));
     } catch (const std::bad_alloc&) {
         if (m_added.size() > m_addedByKey.size()) m_added.pop_back();
         m_pending.Drop(at);

@@ -11,6 +11,7 @@
 #include "string_compare.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,14 @@ public:
     void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
 
 private:
+    // The added records by key in the comparator's order; records of equal
+    // keys in the order they were added.
+    struct KeyOrder {
+        bool operator()(const std::u16string& a, const std::u16string& b) const;
+    };
+    using AddedKeys = std::multimap<std::u16string, uint32_t, KeyOrder>;
+
+    LexResult FindKey(const char16_t* key, uint32_t* index, uint32_t* match, AddedKeys::iterator* addedAfter);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
     LexResult CreateStore();
     LexResult LoadExisting();
@@ -91,13 +100,8 @@ private:
     RecordTable m_records;
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
-    RecordTable m_added;
-    // The added records by key in the comparator's order; records of equal
-    // keys in the order they were added.
-    struct KeyOrder {
-        bool operator()(const std::u16string& a, const std::u16string& b) const;
-    };
-    std::multimap<std::u16string, uint32_t, KeyOrder> m_addedByKey;
+    std::deque<IndexRecord> m_added;
+    AddedKeys m_addedByKey;
     // The first unit of each deleted loaded record's key, which deletion
     // clears, so that the sorted table can still be searched.
     std::map<uint32_t, char16_t> m_deletedFirstUnits;
