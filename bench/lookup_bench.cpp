@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -260,10 +261,16 @@ void BM_SqliteIndexedLookup(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// Wall-clock and processor time of some work, averaged over its passes as
+// the benchmark's own figures are.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+};
+
 // One sequential read of the stored blocks that hold the key area and the
-// inflation of each: what a scan over every key cannot do without. The best
-// of a few passes.
-double ReadAndInflateKeyAreaSeconds(const std::u16string& path) {
+// inflation of each: what a scan over every key cannot do without.
+Spent ReadAndInflateKeyArea(const std::u16string& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     std::vector<uint8_t> head(lexstore::kHeaderSize);
     in.read(reinterpret_cast<char*>(head.data()), lexstore::kHeaderSize);
@@ -280,9 +287,10 @@ double ReadAndInflateKeyAreaSeconds(const std::u16string& path) {
 
     std::unique_ptr<lexstore::CCompressor> codec = lexstore::MakeCompressor(header.codec);
     std::vector<uint8_t> block(header.blockSize);
-    double best = 1e9;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto began = std::chrono::steady_clock::now();
+    constexpr int kPasses = 10;
+    const auto began = std::chrono::steady_clock::now();
+    const std::clock_t cpuBegan = std::clock();
+    for (int pass = 0; pass < kPasses; ++pass) {
         std::ifstream file(std::filesystem::path(path), std::ios::binary);
         const uint64_t storedBytes = starts[last + 1] - starts[first];
         std::unique_ptr<uint8_t[]> stored(new uint8_t[storedBytes]);
@@ -294,18 +302,20 @@ double ReadAndInflateKeyAreaSeconds(const std::u16string& path) {
                               block.data(), &size);
             benchmark::DoNotOptimize(block.data());
         }
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
-        best = std::min(best, spent.count());
     }
-    return best;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
+    return {wall.count() / kPasses, static_cast<double>(std::clock() - cpuBegan) / CLOCKS_PER_SEC / kPasses};
 }
 
 // Beside a scan over every key: one read and inflation of the key area, and
-// one and a half times that, the limit such a scan should keep within.
+// one and a half times that, the limit such a scan should keep within; in
+// wall-clock time and in processor time, to set beside the scan's Time and
+// CPU on a busy machine.
 void ReportScanLimit(benchmark::State& state, const std::u16string& path) {
-    const double seconds = ReadAndInflateKeyAreaSeconds(path);
-    state.counters["read_inflate_ms"] = seconds * 1e3;
-    state.counters["limit_ms"] = 1.5 * seconds * 1e3;
+    const Spent spent = ReadAndInflateKeyArea(path);
+    state.counters["read_inflate_ms"] = spent.wall * 1e3;
+    state.counters["limit_ms"] = 1.5 * spent.wall * 1e3;
+    state.counters["limit_cpu_ms"] = 1.5 * spent.cpu * 1e3;
 }
 
 // A probe with no near match: the similar-word scan visits every key.
@@ -337,7 +347,7 @@ void BM_FindWildcardLeadingStar(benchmark::State& state, const char16_t* pattern
 }
 
 BENCHMARK(BM_FindSimilarNoNearMatch)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FindWildcardLeadingStar, qz, u"*qz*")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindWildcardLeadingStar, rare, u"*qzxq*")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindWildcardLeadingStar, long, u"*qqqqqqqqqq?")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindWarm);
 BENCHMARK(BM_FindRandom);

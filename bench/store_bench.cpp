@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,26 +93,26 @@ const lexstore::testing::TempDir& BuiltStore() {
 }
 
 // Reading the whole index file into memory and running its CRC-16 over it:
-// the work an open that checks the index cannot avoid.
-double ReadAndChecksumSeconds(const std::u16string& indexPath) {
+// the work an open that checks the index cannot avoid. Wall-clock and
+// processor time, averaged over the passes as the benchmark's figures are.
+std::pair<double, double> ReadAndChecksumSeconds(const std::u16string& indexPath) {
     constexpr int kPasses = 5;
-    double best = 1e9;
+    const auto began = std::chrono::steady_clock::now();
+    const std::clock_t cpuBegan = std::clock();
     for (int pass = 0; pass < kPasses; ++pass) {
-        const auto began = std::chrono::steady_clock::now();
         lexstore::platform::File file;
         uint64_t size = 0;
         if (!file.Open(indexPath.c_str(), lexstore::platform::FileAccess::Read,
                        lexstore::platform::FileShare::ReadWrite, lexstore::platform::FileCreation::OpenExisting) ||
             !file.Size(&size)) {
-            return 0;
+            return {0, 0};
         }
         std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
-        if (!file.ReadAt(0, bytes.get(), size)) return 0;
+        if (!file.ReadAt(0, bytes.get(), size)) return {0, 0};
         benchmark::DoNotOptimize(lexstore::Crc16Arc(bytes.get(), size));
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
-        best = std::min(best, spent.count());
     }
-    return best;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
+    return {wall.count() / kPasses, static_cast<double>(std::clock() - cpuBegan) / CLOCKS_PER_SEC / kPasses};
 }
 
 // Opening the store read-only and closing it again; beside it the time of
@@ -123,9 +125,10 @@ void BM_StoreOpenClose(benchmark::State& state) {
         if (store.Open(path.c_str(), 0x80000000) != 0) state.SkipWithError("the store does not open");
         store.Close();
     }
-    const double readSeconds = ReadAndChecksumSeconds(dir.PathOf("store.IDX"));
-    state.counters["read_crc_ms"] = readSeconds * 1e3;
-    state.counters["limit_ms"] = 2 * readSeconds * 1e3;
+    const auto [wall, cpu] = ReadAndChecksumSeconds(dir.PathOf("store.IDX"));
+    state.counters["read_crc_ms"] = wall * 1e3;
+    state.counters["limit_ms"] = 2 * wall * 1e3;
+    state.counters["limit_cpu_ms"] = 2 * cpu * 1e3;
 }
 
 void BM_StoreFind(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include "search_engine_general.h"
 
 #include <algorithm>
+#include <bit>
+#include <string_view>
 
 namespace lexstore {
 namespace {
@@ -143,19 +145,23 @@ std::vector<std::u16string> EditPatterns(const std::u16string& probe) {
 
 // Reads keys by entry index, many at a time. Forwards it walks the key area
 // from the first entry's record on, as the records lie in entry order, each
-// naming its entry; backwards it reads a batch of entry records and the key
-// bytes they point to. A key the batch cannot vouch for is read alone with
-// GetKey, so every key is the one GetKey gives.
+// naming its entry, and hands out the keys where they lie in its window;
+// backwards it reads a batch of entry records and the key bytes they point
+// to. A key the batch cannot vouch for is read alone with GetKey, so every
+// key is the one GetKey gives. A key handed out stays valid until the next
+// Read.
 class KeyScanner {
 public:
     KeyScanner(CSearchEngineGeneral& engine, int32_t direction) : m_engine(engine), m_direction(direction) {}
 
-    LexResult Read(uint32_t index, std::u16string* key) {
-        if (!m_loaded || index < m_first || index - m_first >= m_offsets.size()) {
+    LexResult Read(uint32_t index, std::u16string_view* key) {
+        if (!m_loaded || index < m_first || index - m_first >= m_keys.size()) {
             m_loaded = m_direction > 0 ? LoadFollowing(index) : LoadPreceding(index);
         }
-        if (m_loaded && Extract(index, key)) return LEX_OK;
-        return m_engine.ReadKey(index, key);
+        if (m_loaded && (m_direction > 0 ? Walked(index, key) : Extract(index, key))) return LEX_OK;
+        if (const LexResult result = m_engine.ReadKey(index, &m_single); result != LEX_OK) return result;
+        *key = m_single;
+        return LEX_OK;
     }
 
 private:
@@ -163,32 +169,82 @@ private:
     static constexpr uint32_t kWalkBytes = 64 * 1024;
     static constexpr uint64_t kMostBytes = 1u << 20;
 
+    // Where a key lies in the window: its first unit and its length.
+    struct KeySpan {
+        uint32_t start;
+        uint32_t length;
+    };
+
     uint64_t MostKeyBytes() const { return 2 * uint64_t {m_engine.m_header.maxKeyLength} + 2; }
 
     // The key records from index's on, as long as each names the entry that
-    // follows the one before.
+    // follows the one before. The walk goes on where the last window ended
+    // when it reached the window's end; otherwise it starts at the key the
+    // entry's record names. The window starts at a key, and key records are
+    // whole units long, so every key in it starts at a whole unit.
     bool LoadFollowing(uint32_t index) {
+        const bool goesOn = m_walkGoesOn && index == m_walkIndex;
+        m_walkGoesOn = false;
+        const uint32_t offset = goesOn ? m_walkOffset : KeyOffsetOf(index);
         const DictionaryHeader& h = m_engine.m_header;
-        EntryRecord record {};
-        if (m_engine.ReadEntryRecord(index, &record) != LEX_OK || record.keyOffset >= h.keyAreaSize) return false;
-        const uint32_t length = static_cast<uint32_t>(
-            std::min<uint64_t>(std::max<uint64_t>(kWalkBytes, MostKeyBytes() + kKeyRecordIndexSize),
-                               h.keyAreaSize - record.keyOffset));
-        m_bytes.resize(length);
-        if (m_engine.ReadLogical(h.keyAreaStart + record.keyOffset, length, m_bytes.data()) != LEX_OK) return false;
-        m_bytesStart = record.keyOffset;
+        if (offset >= h.keyAreaSize) return false;
+        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(
+            std::max<uint64_t>(kWalkBytes, MostKeyBytes() + kKeyRecordIndexSize), h.keyAreaSize - offset));
+        const uint32_t units = length / 2;
+        m_units.resize(units);
+        if (units == 0 || m_engine.ReadLogical(h.keyAreaStart + offset, 2 * units,
+                                               reinterpret_cast<uint8_t*>(m_units.data())) != LEX_OK) {
+            return false;
+        }
+        UnitsFromLittleEndian();
         m_first = index;
-        m_offsets.clear();
+        m_keys.clear();
+        const uint64_t mostUnits = MostKeyBytes() / 2;
+        constexpr uint32_t kIndexUnits = kKeyRecordIndexSize / 2;
+        const char16_t* window = m_units.data();
         uint32_t at = 0;
         for (uint32_t expected = index; expected < h.entryCount; ++expected) {
-            uint32_t end = at;
-            while (end + 2 <= length && end - at < MostKeyBytes() && ReadU16LE(m_bytes.data() + end) != 0) end += 2;
-            if (end + 2 + kKeyRecordIndexSize > length || end - at >= MostKeyBytes()) break;
-            if (ReadU32LE(m_bytes.data() + end + 2) != expected) break;
-            m_offsets.push_back(record.keyOffset + at);
-            at = end + 2 + kKeyRecordIndexSize;
+            const uint32_t bound = static_cast<uint32_t>(std::min<uint64_t>(units - at, mostUnits));
+            const char16_t* end = std::char_traits<char16_t>::find(window + at, bound, u'\0');
+            if (end == nullptr) break;
+            const auto keyLength = static_cast<uint32_t>(end - (window + at));
+            const uint32_t next = at + keyLength + 1 + kIndexUnits;
+            if (next > units) break;
+            const uint32_t named = uint32_t {end[1]} | (uint32_t {end[2]} << 16);
+            if (named != expected) break;
+            m_keys.push_back({at, keyLength});
+            at = next;
         }
-        return !m_offsets.empty();
+        // Only a walk that ran out of window, not of matching records, goes on.
+        const uint32_t walked = static_cast<uint32_t>(m_keys.size());
+        m_walkGoesOn = walked > 0 && index + walked < h.entryCount && at + 1 + kIndexUnits + mostUnits > units;
+        m_walkIndex = index + walked;
+        m_walkOffset = offset + 2 * at;
+        return walked > 0;
+    }
+
+    // The key-area offset of an entry's key, or the area's size when it has none.
+    uint32_t KeyOffsetOf(uint32_t index) const {
+        EntryRecord record {};
+        if (m_engine.ReadEntryRecord(index, &record) != LEX_OK) return m_engine.m_header.keyAreaSize;
+        return record.keyOffset;
+    }
+
+    // The window's units as the machine holds them; on a little-endian
+    // machine they are already.
+    void UnitsFromLittleEndian() {
+        if constexpr (std::endian::native != std::endian::little) {
+            for (char16_t& unit : m_units) {
+                const auto* bytes = reinterpret_cast<const uint8_t*>(&unit);
+                unit = static_cast<char16_t>(ReadU16LE(bytes));
+            }
+        }
+    }
+
+    bool Walked(uint32_t index, std::u16string_view* key) const {
+        const KeySpan& span = m_keys[index - m_first];
+        *key = std::u16string_view(m_units.data() + span.start, span.length);
+        return true;
     }
 
     bool LoadPreceding(uint32_t index) {
@@ -201,13 +257,13 @@ private:
                                  m_records.data()) != LEX_OK) {
             return false;
         }
-        m_offsets.resize(count);
+        m_keys.resize(count);
         uint32_t lowest = UINT32_MAX, highest = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            m_offsets[i] = ParseEntryRecord(m_records.data() + kEntryRecordSize * i).keyOffset;
-            if (m_offsets[i] >= h.keyAreaSize) continue;  // left to GetKey
-            lowest = std::min(lowest, m_offsets[i]);
-            highest = std::max(highest, m_offsets[i]);
+            m_keys[i].start = ParseEntryRecord(m_records.data() + kEntryRecordSize * i).keyOffset;
+            if (m_keys[i].start >= h.keyAreaSize) continue;  // left to GetKey
+            lowest = std::min(lowest, m_keys[i].start);
+            highest = std::max(highest, m_keys[i].start);
         }
         if (lowest == UINT32_MAX) return false;
         const uint64_t end = std::min<uint64_t>(uint64_t {highest} + MostKeyBytes(), h.keyAreaSize);
@@ -218,20 +274,23 @@ private:
                LEX_OK;
     }
 
-    // The key at an offset, with GetKey's bound on where its terminator
-    // must lie.
-    bool Extract(uint32_t index, std::u16string* key) const {
+    // The key at an entry's key-area offset, with GetKey's bound on where
+    // its terminator must lie. Backwards the keys may lie anywhere.
+    bool Extract(uint32_t index, std::u16string_view* key) {
         const DictionaryHeader& h = m_engine.m_header;
-        const uint32_t offset = m_offsets[index - m_first];
+        const uint32_t offset = m_keys[index - m_first].start;
         if (offset >= h.keyAreaSize || offset < m_bytesStart) return false;
         const uint64_t limit = std::min<uint64_t>(MostKeyBytes(), h.keyAreaSize - offset);
         const uint64_t available = m_bytes.size() - (offset - m_bytesStart);
         const uint8_t* bytes = m_bytes.data() + (offset - m_bytesStart);
-        key->clear();
+        m_single.clear();
         for (uint64_t at = 0; at + 2 <= limit && at + 2 <= available; at += 2) {
             const uint16_t unit = ReadU16LE(bytes + at);
-            if (unit == 0) return true;
-            key->push_back(static_cast<char16_t>(unit));
+            if (unit == 0) {
+                *key = m_single;
+                return true;
+            }
+            m_single.push_back(static_cast<char16_t>(unit));
         }
         return false;
     }
@@ -239,11 +298,19 @@ private:
     CSearchEngineGeneral& m_engine;
     int32_t m_direction;
     bool m_loaded = false;
+    // Forwards: where the next window goes on, when it does.
+    bool m_walkGoesOn = false;
+    uint32_t m_walkIndex = 0;
+    uint32_t m_walkOffset = 0;
     uint32_t m_first = 0;
+    // Forwards: the window of the key area and each entry's key in it from
+    // m_first on. Backwards: each entry's key-area offset in start.
+    std::vector<char16_t> m_units;
+    std::vector<KeySpan> m_keys;
     std::vector<uint8_t> m_records;
-    std::vector<uint32_t> m_offsets;  // key-area offset of each entry's key from m_first on
     uint32_t m_bytesStart = 0;
     std::vector<uint8_t> m_bytes;
+    std::u16string m_single;  // a key read alone, or copied out backwards
 };
 
 bool CSearchEngineGeneral::WildcardMatch(const char16_t* key, size_t keyLength, const char16_t* pattern,
@@ -254,7 +321,10 @@ bool CSearchEngineGeneral::WildcardMatch(const char16_t* key, size_t keyLength, 
         if (pattern[p] == kAnyRun) {
             while (p < patternLength && (pattern[p] == kAnyRun || pattern[p] == kAnyOne)) ++p;
             if (p == patternLength) return true;
+            // pattern[p] is a literal: only where the key has it can the rest match.
+            const char16_t next = Fold(pattern[p]);
             for (; k < keyLength; ++k) {
+                if (Fold(key[k]) != next) continue;
                 if (WildcardMatch(key + k, keyLength - k, pattern + p, patternLength - p)) return true;
             }
             return false;
@@ -307,7 +377,7 @@ LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t s
     const auto capacity = static_cast<uint32_t>(*count);
     uint32_t found = 0;
     KeyScanner scanner(*this, direction);
-    std::u16string key;
+    std::u16string_view key;
     const uint32_t last = m_header.entryCount - 1;
     const bool forwards = direction == 1;
     uint32_t i = forwards ? std::max(low, position) : position;
@@ -380,7 +450,7 @@ LexResult CSearchEngineGeneral::FindSimilar(const char16_t* probe, uint32_t star
     const bool literal = text.find(kAnyRun) == std::u16string::npos;
     const EditMatcher matcher(text);
     const std::vector<std::u16string> patterns = literal ? std::vector<std::u16string> {} : EditPatterns(text);
-    auto similar = [&](const std::u16string& key) {
+    auto similar = [&](std::u16string_view key) {
         if (literal) return matcher.Matches(key.data(), key.size());
         return std::any_of(patterns.begin(), patterns.end(), [&](const std::u16string& pattern) {
             return WildcardMatch(key.data(), key.size(), pattern.data(), pattern.size());
@@ -390,7 +460,7 @@ LexResult CSearchEngineGeneral::FindSimilar(const char16_t* probe, uint32_t star
     const auto capacity = static_cast<uint32_t>(*count);
     uint32_t found = 0;
     KeyScanner scanner(*this, direction);
-    std::u16string key;
+    std::u16string_view key;
     for (uint32_t i = position;; direction == 1 ? ++i : --i) {
         if (scanner.Read(i, &key) != LEX_OK) break;
         if (similar(key)) {
