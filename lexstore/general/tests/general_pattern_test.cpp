@@ -216,6 +216,35 @@ TEST(GeneralPattern, WildcardPagesCoverEveryMatch) {
     }
 }
 
+// Enough keys for a forward scan to walk the key area window after window:
+// every key still matches as GetKey gives it, in both directions. Patterns
+// of each exact length tell a key from any part of it.
+TEST(GeneralPattern, ScansAcrossManyWindowsMatchTheReference) {
+    Fixture f(RandomKeys(16000, 6), 4096);
+    const uint32_t n = static_cast<uint32_t>(f.sorted.size());
+    const auto all = static_cast<int32_t>(n);
+    for (const std::u16string pattern :
+         {u"*", u"?", u"??", u"???", u"????", u"?????", u"*ab?", u"?\u00E9*d", u"*AAb*"}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        for (uint32_t start : {0u, n / 3}) {
+            EXPECT_EQ(f.Wildcard(pattern, start, 1, all), ReferenceWildcard(f.sorted, pattern, start, 1, n));
+        }
+        EXPECT_EQ(f.Wildcard(pattern, n - 1, -1, all), ReferenceWildcard(f.sorted, pattern, n - 1, -1, n));
+    }
+    for (const std::u16string probe : {u"abcdq", u"dddd\u00E9"}) {
+        std::vector<uint32_t> expected;
+        const std::vector<std::u16string> patterns = ReferencePatterns(probe);
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool similar = std::any_of(patterns.begin(), patterns.end(),
+                                             [&](const std::u16string& p) { return ReferenceMatch(f.sorted[i], p); });
+            if (similar) expected.push_back(i);
+        }
+        EXPECT_GT(expected.size(), 1u);
+        EXPECT_EQ(f.Similar(probe, 0, 1, all), expected);
+        EXPECT_EQ(f.Similar(probe, n - 1, -1, all), expected);
+    }
+}
+
 TEST(GeneralPattern, WildcardStartRuleAndEmptyPattern) {
     std::vector<std::u16string> keys;
     for (char16_t c = u'a'; c <= u'j'; ++c) keys.push_back(std::u16string(1, c));
