@@ -65,10 +65,6 @@ CSearchEngineUpdate::~CSearchEngineUpdate() {
 
 const CStringCompare* CSearchEngineUpdate::SharedComparator() { return g_sharedComparator; }
 
-bool CSearchEngineUpdate::KeyOrder::operator()(const std::u16string& a, const std::u16string& b) const {
-    return g_sharedComparator->Compare(a.c_str(), b.c_str()) < 0;
-}
-
 int32_t CSearchEngineUpdate::InstanceCount() { return g_instanceCount; }
 
 LexResult CSearchEngineUpdate::Open(const char16_t* path, uint32_t access) {
@@ -246,7 +242,9 @@ LexResult CSearchEngineUpdate::Close() {
     m_records.clear();
     m_records.shrink_to_fit();
     m_added.clear();
-    m_addedByKey.clear();
+    m_addedKeys.clear();
+    m_addedOrder.clear();
+    m_addedInOrder = 0;
     m_deletedFirstUnits.clear();
     m_userData.reset();
     m_userDataSize = 0;
@@ -297,33 +295,33 @@ IndexRecord* CSearchEngineUpdate::LiveRecordAt(uint32_t index) {
 
 // The loaded records are sorted by the comparator, so the first one that
 // does not order before the probe is found by binary search, and the added
-// records are indexed by key in the same order; the answers are those of
-// scanning both tables record by record.
+// records are kept in the same order; the answers are those of scanning
+// both tables record by record.
 LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* match) {
-    AddedKeys::iterator addedAfter;
-    return FindKey(key, index, match, &addedAfter);
-}
-
-// Find, telling also where an added record of this key would go among the
-// added records: after those of equal keys.
-LexResult CSearchEngineUpdate::FindKey(const char16_t* key, uint32_t* index, uint32_t* match,
-                                       AddedKeys::iterator* addedAfter) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     if (key == nullptr || std::char_traits<char16_t>::length(key) >= kKeyUnits) return LEX_E_INVALIDARG;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
     const CStringCompare& compare = *g_sharedComparator;
-    const std::u16string probe(key);
+    try {
+        SortAdded();
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
+    const std::u16string_view probe(key);
 
     // Deleted records keep an empty key; they match nothing, not even an
-    // empty probe.
+    // empty probe. Deleted added records are out of the order already.
     bool candidate = false;
     uint32_t candidateIndex = 0;
-    const auto [first, last] = m_addedByKey.equal_range(probe);
-    *addedAfter = last;
+    const auto first = std::lower_bound(
+        m_addedOrder.begin(), m_addedOrder.end(), key,
+        [&](uint32_t position, const char16_t* k) { return compare.Compare(m_added[position].key, k) < 0; });
+    const auto last = std::upper_bound(
+        first, m_addedOrder.end(), key,
+        [&](const char16_t* k, uint32_t position) { return compare.Compare(m_added[position].key, k) > 0; });
     for (auto it = first; it != last; ++it) {
-        const IndexRecord& record = m_added[it->second];
-        if (record.key[0] == u'\0') continue;
-        const auto at = static_cast<uint32_t>(m_records.size() + it->second);
+        const IndexRecord& record = m_added[*it];
+        const auto at = static_cast<uint32_t>(m_records.size() + *it);
         if (probe == record.key) {
             *index = at;
             *match = MatchExact;
@@ -360,8 +358,58 @@ LexResult CSearchEngineUpdate::FindKey(const char16_t* key, uint32_t* index, uin
     return LEX_OK;
 }
 
+// Whether a live record has exactly this key: all that an add must know,
+// and it needs no order among the added records.
+bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key) const {
+    if (key[0] == u'\0') return false;  // the key of a deleted record
+    const std::u16string_view probe(key);
+    if (m_addedKeys.count(probe) != 0) return true;
+    for (size_t i = FirstLoadedNotBefore(key, 0); i < m_records.size(); ++i) {
+        const IndexRecord& record = m_records[i];
+        if (record.key[0] == u'\0') continue;
+        const int32_t order = g_sharedComparator->Compare(record.key, key);
+        if (order > 0) break;
+        if (order == 0 && probe == record.key) return true;
+    }
+    return false;
+}
+
+// Sorts the records added since the last lookup or flush in among those
+// already in order: the new ones alone, then one merge, which keeps the
+// older of equal keys first.
+void CSearchEngineUpdate::SortAdded() {
+    if (m_addedInOrder == m_added.size()) return;
+    const auto before = [this](uint32_t a, uint32_t b) {
+        return g_sharedComparator->Compare(m_added[a].key, m_added[b].key) < 0;
+    };
+    m_addedOrder.reserve(m_addedOrder.size() + (m_added.size() - m_addedInOrder));
+    const auto sorted = static_cast<std::ptrdiff_t>(m_addedOrder.size());
+    for (size_t position = m_addedInOrder; position < m_added.size(); ++position) {
+        if (m_added[position].key[0] != u'\0') m_addedOrder.push_back(static_cast<uint32_t>(position));
+    }
+    std::stable_sort(m_addedOrder.begin() + sorted, m_addedOrder.end(), before);
+    std::inplace_merge(m_addedOrder.begin(), m_addedOrder.begin() + sorted, m_addedOrder.end(), before);
+    m_addedInOrder = m_added.size();
+}
+
+// An added record that is deleted leaves the order while its key still
+// tells where it stands.
+void CSearchEngineUpdate::RemoveFromAddedOrder(uint32_t position) {
+    if (position >= m_addedInOrder) return;
+    const char16_t* key = m_added[position].key;
+    auto it = std::lower_bound(m_addedOrder.begin(), m_addedOrder.end(), key,
+                               [this](uint32_t p, const char16_t* k) {
+                                   return g_sharedComparator->Compare(m_added[p].key, k) < 0;
+                               });
+    while (it != m_addedOrder.end() && *it != position) ++it;
+    if (it != m_addedOrder.end()) m_addedOrder.erase(it);
+}
+
 // The first loaded record from low on whose key does not order before key.
-// Deleted loaded records still sort by the key they had.
+// Deleted loaded records still sort by the key they had. From a low above
+// 0 (the merge of a flush, which moves forward through the records) it
+// looks ahead in growing steps first, so that a few added records cost a
+// few comparisons each and many cost about one.
 size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low) const {
     std::u16string scratch;
     auto sortKey = [&](size_t i) -> const char16_t* {
@@ -372,10 +420,21 @@ size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low
         scratch[0] = saved->second;
         return scratch.c_str();
     };
+    auto before = [&](size_t i) { return g_sharedComparator->Compare(sortKey(i), key) < 0; };
     size_t high = m_records.size();
+    if (low != 0) {
+        for (size_t step = 1; low < high; step *= 2) {
+            const size_t ahead = std::min(low + step - 1, high - 1);
+            if (!before(ahead)) {
+                high = ahead;
+                break;
+            }
+            low = ahead + 1;
+        }
+    }
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
-        if (g_sharedComparator->Compare(sortKey(middle), key) < 0) {
+        if (before(middle)) {
             low = middle + 1;
         } else {
             high = middle;
@@ -504,20 +563,17 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     if (length >= kKeyUnits) return LEX_E_INVALIDARG;
     IndexRecord record {};
     std::char_traits<char16_t>::copy(record.key, key, length);
-    uint32_t found = 0, match = 0;
-    AddedKeys::iterator addedAfter;
-    const LexResult lookup = FindKey(record.key, &found, &match, &addedAfter);
-    if (lookup != LEX_OK && lookup != LEX_E_NOTFOUND) return lookup;
-    if (lookup == LEX_OK && match == MatchExact) return LEX_E_DUPLICATE;
+    if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
+    if (HasIdenticalKey(record.key)) return LEX_E_DUPLICATE;
     const uint32_t at = Total();
     if (const LexResult result = QueueData(at, data, size, &record.dataOffset); result != LEX_OK) return result;
     record.dataSize = size;
     record.tag = tag;
     try {
         m_added.push_back(record);
-        m_addedByKey.emplace_hint(addedAfter, std::u16string(record.key), static_cast<uint32_t>(m_added.size() - 1));
+        if (length != 0) m_addedKeys.emplace(m_added.back().key, length);
     } catch (const std::bad_alloc&) {
-        if (m_added.size() > m_addedByKey.size()) m_added.pop_back();
+        if (Total() > at) m_added.pop_back();
         m_pending.Drop(at);
         return LEX_E_OUTOFMEMORY;
     }
@@ -532,7 +588,14 @@ LexResult CSearchEngineUpdate::DeleteEntry(uint32_t index) {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
     IndexRecord* record = RecordAt(index);
     if (record == nullptr) return LEX_E_BADINDEX;
-    if (index < m_records.size() && record->key[0] != u'\0') m_deletedFirstUnits[index] = record->key[0];
+    if (record->key[0] != u'\0') {
+        if (index < m_records.size()) {
+            m_deletedFirstUnits[index] = record->key[0];
+        } else {
+            RemoveFromAddedOrder(static_cast<uint32_t>(index - m_records.size()));
+            m_addedKeys.erase(std::u16string_view(record->key));
+        }
+    }
     record->key[0] = u'\0';
     m_isDirty = 1;
     return LEX_OK;
@@ -558,6 +621,11 @@ LexResult CSearchEngineUpdate::Flush() {
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
     // The index may only name data that is in the data file.
     if (const LexResult result = WritePendingData(); result != LEX_OK) return result;
+    try {
+        SortAdded();
+    } catch (const std::bad_alloc&) {
+        return LEX_E_OUTOFMEMORY;
+    }
 
     ByteBuffer content;
     uint32_t checksum = 0;
@@ -580,7 +648,7 @@ LexResult CSearchEngineUpdate::Flush() {
 
 // The index file's new content: the live records in key order, after the
 // header and the user data. The loaded records are in key order and the
-// added ones are indexed in it, so the two are merged rather than sorted:
+// added ones are kept in it, so the two are merged rather than sorted:
 // each added record goes before the first loaded one that does not order
 // before it. The content is always laid out as the format's own 76-byte
 // header describes, whatever header size the loaded file declared.
@@ -619,9 +687,8 @@ LexResult CSearchEngineUpdate::BuildIndex(ByteBuffer* content, uint32_t* checksu
             if (isLive(m_records[loaded])) write(m_records[loaded]);
         }
     };
-    for (const auto& [key, position] : m_addedByKey) {
+    for (const uint32_t position : m_addedOrder) {
         const IndexRecord& record = m_added[position];
-        if (!isLive(record)) continue;
         writeLoadedUpTo(FirstLoadedNotBefore(record.key, loaded));
         write(record);
     }

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lexstore {
@@ -63,14 +65,9 @@ public:
     void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
 
 private:
-    // The added records by key in the comparator's order; records of equal
-    // keys in the order they were added.
-    struct KeyOrder {
-        bool operator()(const std::u16string& a, const std::u16string& b) const;
-    };
-    using AddedKeys = std::multimap<std::u16string, uint32_t, KeyOrder>;
-
-    LexResult FindKey(const char16_t* key, uint32_t* index, uint32_t* match, AddedKeys::iterator* addedAfter);
+    bool HasIdenticalKey(const char16_t* key) const;
+    void SortAdded();
+    void RemoveFromAddedOrder(uint32_t position);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
     LexResult CreateStore();
     LexResult LoadExisting();
@@ -101,7 +98,14 @@ private:
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
     std::deque<IndexRecord> m_added;
-    AddedKeys m_addedByKey;
+    // The keys of the live added records, for the duplicate check of every
+    // add; they point into m_added, whose records never move.
+    std::unordered_set<std::u16string_view> m_addedKeys;
+    // The live added records by key in the comparator's order, records of
+    // equal keys in the order they were added. Only lookups and Flush need
+    // it, so the records added since are sorted in when one of them comes.
+    std::vector<uint32_t> m_addedOrder;
+    size_t m_addedInOrder = 0;  // added records up to here are in m_addedOrder
     // The first unit of each deleted loaded record's key, which deletion
     // clears, so that the sorted table can still be searched.
     std::map<uint32_t, char16_t> m_deletedFirstUnits;

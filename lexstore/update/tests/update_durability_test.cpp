@@ -194,7 +194,7 @@ TEST_F(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
     EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
     EXPECT_TRUE(secondFlush == LEX_OK || secondFlush == LEX_E_IO || secondFlush == LEX_E_CONFLICT);
     // Whoever did not get through tries again, with nobody in the way.
-    const LexResult secondAgain = second->Flush();
+    const LexResult secondAgain = (*second)->Flush();
     EXPECT_TRUE(secondAgain == LEX_OK || secondAgain == LEX_E_CONFLICT);
 
     Store reader(path, ACCESS_READ);

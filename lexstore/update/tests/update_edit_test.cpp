@@ -1,5 +1,6 @@
 // Lookups, editing and flushing of updatable stores.
 #include "crash_file_system.h"
+#include "index_format.h"
 #include "platform.h"
 #include "search_engine_update.h"
 #include "store_fixture.h"
@@ -287,7 +288,9 @@ TEST(UpdateEdit, DataPastTheDataFilesEndIsDamage) {
 
 // Find answers as a scan of the added records in insertion order, then of
 // the loaded records in index order, would (deleted records matching
-// nothing), after any mix of loads, adds and deletes.
+// nothing), after any mix of loads, adds and deletes; rounds of them, so
+// that records are added and deleted after lookups have seen the others.
+// An add is refused exactly when a live record has the identical key.
 TEST(UpdateEdit, FindMatchesAPlainScan) {
     TempDir dir;
     const std::u16string path = dir.PathOf("s.dat");
@@ -311,38 +314,116 @@ TEST(UpdateEdit, FindMatchesAPlainScan) {
     StoreInfo info {};
     ASSERT_EQ(store->GetInfo(&info), LEX_OK);
     const uint32_t loaded = info.entryCount;
-    for (int i = 0; i < 40; ++i) {
-        uint32_t index = 0;
-        const std::u16string key = randomKey();
-        store->AddEntry(key.c_str(), &index, "y", 1, 0);
-    }
-    for (int i = 0; i < 15; ++i) store->DeleteEntry(static_cast<uint32_t>(random() % (loaded + 40)));
-    ASSERT_EQ(store->GetInfo(&info), LEX_OK);
-
-    // The key of every index; deleted records read as empty.
-    std::vector<std::u16string> keys(info.entryCount);
-    for (uint32_t i = 0; i < info.entryCount; ++i) keys[i] = store.Key(i) == u"<none>" ? u"" : store.Key(i);
     const CStringCompare& compare = *CSearchEngineUpdate::SharedComparator();
-    auto reference = [&](const std::u16string& probe) -> Found {
-        bool candidate = false;
-        uint32_t candidateIndex = 0;
-        for (uint32_t i = loaded; i < info.entryCount; ++i) {
-            if (keys[i].empty() || compare.Compare(keys[i].c_str(), probe.c_str()) != 0) continue;
-            if (keys[i] == probe) return Hit(i, MatchExact);
-            if (!candidate) candidate = true, candidateIndex = i;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The key of every index; deleted records read as empty.
+        std::vector<std::u16string> keys;
+        auto readKeys = [&] {
+            ASSERT_EQ(store->GetInfo(&info), LEX_OK);
+            keys.assign(info.entryCount, u"");
+            for (uint32_t i = 0; i < info.entryCount; ++i) keys[i] = store.Key(i) == u"<none>" ? u"" : store.Key(i);
+        };
+        readKeys();
+        for (int i = 0; i < 20; ++i) {
+            uint32_t index = 0;
+            const std::u16string key = randomKey();
+            const bool held = std::find(keys.begin(), keys.end(), key) != keys.end();
+            const LexResult added = store->AddEntry(key.c_str(), &index, "y", 1, 0);
+            EXPECT_EQ(added, held ? LEX_E_DUPLICATE : LEX_OK) << std::string(key.begin(), key.end());
+            if (added == LEX_OK) keys.push_back(key);
         }
-        for (uint32_t i = 0; i < loaded; ++i) {
-            if (keys[i].empty()) continue;
-            const int32_t order = compare.Compare(keys[i].c_str(), probe.c_str());
-            if (order == 0 && keys[i] == probe) return Hit(i, MatchExact);
-            if (order == 0 && !candidate) candidate = true, candidateIndex = i;
-            if (order > 0) return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Hit(i, MatchNearest);
+        for (int i = 0; i < 8; ++i) store->DeleteEntry(static_cast<uint32_t>(random() % keys.size()));
+        readKeys();
+
+        auto reference = [&](const std::u16string& probe) -> Found {
+            bool candidate = false;
+            uint32_t candidateIndex = 0;
+            for (uint32_t i = loaded; i < info.entryCount; ++i) {
+                if (keys[i].empty() || compare.Compare(keys[i].c_str(), probe.c_str()) != 0) continue;
+                if (keys[i] == probe) return Hit(i, MatchExact);
+                if (!candidate) candidate = true, candidateIndex = i;
+            }
+            for (uint32_t i = 0; i < loaded; ++i) {
+                if (keys[i].empty()) continue;
+                const int32_t order = compare.Compare(keys[i].c_str(), probe.c_str());
+                if (order == 0 && keys[i] == probe) return Hit(i, MatchExact);
+                if (order == 0 && !candidate) candidate = true, candidateIndex = i;
+                if (order > 0) return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Hit(i, MatchNearest);
+            }
+            return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Found {LEX_E_NOTFOUND, {99, 99}};
+        };
+        for (int i = 0; i < 300; ++i) {
+            const std::u16string probe = i == 0 ? u"" : randomKey();
+            EXPECT_EQ(store.Find(probe), reference(probe)) << std::string(probe.begin(), probe.end());
         }
-        return candidate ? Hit(candidateIndex, MatchIgnoringCase) : Found {LEX_E_NOTFOUND, {99, 99}};
+    }
+}
+
+// Flush merges the added records into the loaded ones. The index file must
+// hold every live key once, in key order, however the two tables mix; it is
+// read as written, since opening sorts again and would hide a bad merge.
+TEST(UpdateFlush, MergesAddedRecordsIntoTheLoadedOnesInKeyOrder) {
+    auto range = [](int from, int to, int step) {
+        std::vector<int> out;
+        for (int i = from; i < to; i += step) out.push_back(i);
+        return out;
     };
-    for (int i = 0; i < 300; ++i) {
-        const std::u16string probe = i == 0 ? u"" : randomKey();
-        EXPECT_EQ(store.Find(probe), reference(probe)) << std::string(probe.begin(), probe.end());
+    auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> loaded, added;
+    };
+    const Case cases[] = {
+        {"few added among many loaded", range(0, 400, 2), {1, 77, 201, 203, 399, 1001}},
+        {"many added among few loaded", {100, 250, 251}, range(1, 400, 3)},
+        {"added before and after every loaded one", range(100, 200, 1), join(range(0, 50, 1), range(300, 350, 1))},
+        {"one by one in turn", range(0, 300, 2), range(1, 300, 2)},
+    };
+    auto keyOf = [](int n) {
+        const std::string digits = std::to_string(10000 + n);
+        return u"k" + std::u16string(digits.begin(), digits.end());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::u16string path = dir.PathOf("s.dat");
+        {
+            Store create(path);
+            for (int n : c.loaded) create.Add(keyOf(n), "l");
+            ASSERT_EQ(create->Flush(), LEX_OK);
+        }
+        std::vector<std::u16string> expected;
+        {
+            Store store(path);
+            // Every seventh loaded record goes; the rest stay beside the added.
+            for (uint32_t i = 0; i < c.loaded.size(); ++i) {
+                if (i % 7 == 3) {
+                    ASSERT_EQ(store->DeleteEntry(i), LEX_OK);
+                } else {
+                    expected.push_back(store.Key(i));
+                }
+            }
+            for (int n : c.added) {
+                if (std::find(c.loaded.begin(), c.loaded.end(), n) != c.loaded.end()) continue;
+                store.Add(keyOf(n), "a");
+                expected.push_back(keyOf(n));
+            }
+            ASSERT_EQ(store->Flush(), LEX_OK);
+        }
+        std::sort(expected.begin(), expected.end());
+        const std::vector<uint8_t> index = ReadAll(dir.Path() / "s.IDX");
+        const IndexHeader header = ParseIndexHeader(index.data());
+        ASSERT_EQ(header.recordCount, expected.size());
+        ASSERT_EQ(index.size(), header.recordTableOffset + header.recordTableSize);
+        std::vector<std::u16string> written;
+        for (uint32_t i = 0; i < header.recordCount; ++i) {
+            written.emplace_back(ParseIndexRecord(index.data() + header.recordTableOffset + i * kIndexRecordSize).key);
+        }
+        EXPECT_EQ(written, expected);
     }
 }
 
