@@ -248,7 +248,6 @@ LexResult CSearchEngineUpdate::Close() {
     m_deletedFirstUnits.clear();
     m_userData.reset();
     m_userDataSize = 0;
-    m_pending.Clear();
     m_header = IndexHeader {};
     m_journalPath.clear();
     m_isOpen = m_isDirty = m_isWritable = 0;
@@ -460,20 +459,15 @@ LexResult CSearchEngineUpdate::GetEntry(uint32_t index, void* buffer, uint32_t* 
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
     const IndexRecord* record = LiveRecordAt(index);
     if (record == nullptr) return LEX_E_BADINDEX;
-    const uint8_t* pending = m_pending.Find(index);
     // Data said to lie past the data file's end means a damaged index. It is
     // caught where the size is first reported, before a caller allocates it.
     uint64_t fileSize = 0;
-    if (pending == nullptr) {
-        if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
-        if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
-    }
+    if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
+    if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
     if (buffer != nullptr) {
         if (*size < record->dataSize) return LEX_E_BUFFERTOOSMALL;
-        if (pending != nullptr) {
-            if (record->dataSize != 0) std::memcpy(buffer, pending, record->dataSize);
-        } else if (record->dataSize != 0 &&
-                   !m_dataFile.ReadAt(record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
+        if (record->dataSize != 0 &&
+            !m_dataFile.ReadAt(record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
             return LEX_E_IO;
         }
     }
@@ -530,31 +524,6 @@ LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint3
     return LEX_OK;
 }
 
-// Small data waits in memory for the next large write: the record at index
-// learns its offset then. Data that would not fit goes out at once, after
-// what is waiting, so that the data file keeps the order of the edits.
-LexResult CSearchEngineUpdate::QueueData(uint32_t index, const void* data, uint32_t size, uint32_t* offset) {
-    if (!m_pending.Fits(size)) {
-        if (const LexResult result = WritePendingData(); result != LEX_OK) return result;
-    }
-    if (!m_pending.Fits(size)) return AppendData(data, size, offset);
-    if (!m_pending.Add(index, data, size)) return LEX_E_OUTOFMEMORY;
-    *offset = 0;  // until the data is written
-    return LEX_OK;
-}
-
-LexResult CSearchEngineUpdate::WritePendingData() {
-    if (!m_pending.Empty()) {
-        uint32_t base = 0;
-        if (!m_pending.WriteTo(m_dataFile, m_lockWait, &base)) return LEX_E_IO;
-        for (const auto& [index, start] : m_pending.Starts()) {
-            if (IndexRecord* record = RecordAt(index)) record->dataOffset = base + start;
-        }
-    }
-    m_pending.Clear();
-    return LEX_OK;
-}
-
 LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, const void* data, uint32_t size,
                                         uint32_t tag) {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
@@ -566,7 +535,7 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
     if (HasIdenticalKey(record.key)) return LEX_E_DUPLICATE;
     const uint32_t at = Total();
-    if (const LexResult result = QueueData(at, data, size, &record.dataOffset); result != LEX_OK) return result;
+    if (const LexResult result = AppendData(data, size, &record.dataOffset); result != LEX_OK) return result;
     record.dataSize = size;
     record.tag = tag;
     try {
@@ -574,7 +543,6 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
         if (length != 0) m_addedKeys.emplace(m_added.back().key, length);
     } catch (const std::bad_alloc&) {
         if (Total() > at) m_added.pop_back();
-        m_pending.Drop(at);
         return LEX_E_OUTOFMEMORY;
     }
     *index = static_cast<uint32_t>(m_records.size() + m_added.size() - 1);
@@ -606,7 +574,7 @@ LexResult CSearchEngineUpdate::ReplaceEntry(uint32_t index, const void* data, ui
     IndexRecord* record = LiveRecordAt(index);
     if (record == nullptr) return LEX_E_BADINDEX;
     uint32_t offset = 0;
-    if (const LexResult result = QueueData(index, data, size, &offset); result != LEX_OK) return result;
+    if (const LexResult result = AppendData(data, size, &offset); result != LEX_OK) return result;
     record->dataOffset = offset;
     record->dataSize = size;
     record->tag = tag;
@@ -619,8 +587,6 @@ LexResult CSearchEngineUpdate::Flush() {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
     if (m_isDirty == 0) return LEX_OK;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
-    // The index may only name data that is in the data file.
-    if (const LexResult result = WritePendingData(); result != LEX_OK) return result;
     try {
         SortAdded();
     } catch (const std::bad_alloc&) {

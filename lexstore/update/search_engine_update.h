@@ -3,7 +3,6 @@
 #pragma once
 
 #include "index_format.h"
-#include "pending_data.h"
 #include "platform.h"
 #include "record_table.h"
 #include "search_engine.h"
@@ -85,8 +84,6 @@ private:
     IndexRecord* LiveRecordAt(uint32_t index);
     LexResult CheckWritable() const;
     LexResult AppendData(const void* data, uint32_t size, uint32_t* offset);
-    LexResult QueueData(uint32_t index, const void* data, uint32_t size, uint32_t* offset);
-    LexResult WritePendingData();
 
     platform::File m_dataFile;
     platform::File m_indexFile;
@@ -109,8 +106,6 @@ private:
     // The first unit of each deleted loaded record's key, which deletion
     // clears, so that the sorted table can still be searched.
     std::map<uint32_t, char16_t> m_deletedFirstUnits;
-    // Entry data of added and replaced records on its way to the data file.
-    PendingData m_pending;
     std::u16string m_journalPath;
     uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
     std::optional<uint32_t> m_newStoreId;

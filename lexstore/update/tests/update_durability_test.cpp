@@ -180,22 +180,23 @@ protected:
     std::unique_ptr<Store> first, second;
 };
 
-// Two writers append at the same moment: the second writes its entry data
-// after the first found the data file's end and before it wrote there. The
-// second may wait and fail, but no record may end up naming the other's
-// bytes, and the bytes of both land apart.
+// Two writers append at the same moment: the second steps in after the
+// first found the data file's end and before it wrote there. The second may
+// wait and fail, but no record may end up naming the other's bytes, and the
+// bytes of both land apart.
 TEST_F(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
-    LexResult secondFlush = LEX_OK;
-    second->Add(u"second", "BBBBBBBB", 2);
-    files.Before(Operation::Write, u"s.dat", [&] { secondFlush = (*second)->Flush(); });
-    first->Add(u"first", "AAAAAAAA", 1);
-    // The first writer's flush writes its data, letting the second one in.
+    LexResult secondAdd = LEX_OK;
+    files.Before(Operation::Write, u"s.dat", [&] {
+        uint32_t index = 0;
+        secondAdd = (*second)->AddEntry(u"second", &index, "BBBBBBBB", 8, 2);
+    });
+    uint32_t index = 0;
+    ASSERT_EQ((*first)->AddEntry(u"first", &index, "AAAAAAAA", 8, 1), LEX_OK);
+    // The second writer flushes first; the first one then finds the index
+    // changed and keeps its hands off it.
+    EXPECT_EQ((*second)->Flush(), LEX_OK);
     const LexResult firstFlush = (*first)->Flush();
     EXPECT_TRUE(firstFlush == LEX_OK || firstFlush == LEX_E_CONFLICT);
-    EXPECT_TRUE(secondFlush == LEX_OK || secondFlush == LEX_E_IO || secondFlush == LEX_E_CONFLICT);
-    // Whoever did not get through tries again, with nobody in the way.
-    const LexResult secondAgain = (*second)->Flush();
-    EXPECT_TRUE(secondAgain == LEX_OK || secondAgain == LEX_E_CONFLICT);
 
     Store reader(path, ACCESS_READ);
     ASSERT_EQ(reader.OpenResult(), LEX_OK);
@@ -209,7 +210,10 @@ TEST_F(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
     const std::vector<uint8_t> bytes = ReadAll(dir.Path() / "s.dat");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("AAAAAAAA"), std::string::npos);
-    EXPECT_NE(text.find("BBBBBBBB"), std::string::npos);
+    if (secondAdd == LEX_OK) {
+        EXPECT_EQ(reader.Find(u"second").second.second, static_cast<uint32_t>(MatchExact));
+        EXPECT_NE(text.find("BBBBBBBB"), std::string::npos);
+    }
 }
 
 // Two writers flush at the same moment: the second steps in after the first

@@ -123,19 +123,16 @@ TEST(UpdateEdit, ReplaceAppendsNewDataAndKeepsTheOld) {
     uint32_t tag = 0;
     EXPECT_EQ(store.Data(0, &tag), "new");
     EXPECT_EQ(tag, 9u);
-    // Entry data reaches the data file by the next flush at the latest.
-    ASSERT_EQ(store->Flush(), LEX_OK);
     const std::vector<uint8_t> data = ReadAll(dir.Path() / "s.dat");
     EXPECT_EQ(std::string(data.begin(), data.end()), "old datanew");
     EXPECT_EQ(store->ReplaceEntry(1, "x", 1, 0), LEX_E_BADINDEX);
 }
 
-// Entry data waits in memory and reaches the data file in large pieces.
-// Whatever the sizes, and however often an entry is replaced before the
-// flush, every entry reads back its own data before the flush, after it and
-// after the store is opened again.
+// Whatever the sizes, small, empty or of megabytes, and however often an
+// entry is replaced before the flush, every entry reads back its own data
+// before the flush, after it and after the store is opened again.
 TEST(UpdateEdit, EntryDataReadsBackBeforeAndAfterItReachesTheFile) {
-    constexpr uint32_t kLimit = PendingData::kLimit;
+    constexpr uint32_t kLimit = 1u << 20;
     struct Case {
         const char* name;
         std::vector<uint32_t> sizes;
@@ -143,7 +140,7 @@ TEST(UpdateEdit, EntryDataReadsBackBeforeAndAfterItReachesTheFile) {
     const Case cases[] = {
         {"small and empty", {0, 1, 5, 100, 0}},
         {"many pieces", std::vector<uint32_t>(40, 64 * 1024)},
-        {"larger than one piece among small ones", {10, kLimit + 1, 20, kLimit, 30, kLimit - 29}},
+        {"about a megabyte among small ones", {10, kLimit + 1, 20, kLimit, 30, kLimit - 29}},
     };
     auto bytes = [](size_t seed, uint32_t size) {
         std::string data(size, '\0');
