@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace lexstore {
@@ -27,6 +28,47 @@ bool SameFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLe
     }
     return true;
 }
+
+// The first NUL among count units from units, or null. Keys are short and a
+// scan looks for the end of every one, so four units are tested at a time.
+const char16_t* FindTerminator(const char16_t* units, size_t count) {
+    constexpr uint64_t kLows = 0x0001000100010001u;
+    constexpr uint64_t kHighs = 0x8000800080008000u;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word = 0;
+        std::memcpy(&word, units + i, sizeof word);
+        // Nonzero exactly when one of the four units is 0.
+        if (((word - kLows) & ~word & kHighs) != 0) break;
+    }
+    for (; i < count; ++i) {
+        if (units[i] == u'\0') return units + i;
+    }
+    return nullptr;
+}
+
+// What every key that a pattern matches has: at least as many units as the
+// pattern has units that each match one, exactly as many when it has no
+// '*'. A '?' right behind a '*' goes with it into the run of any length.
+// Most keys of a scan fail this before any unit is compared.
+class PatternLength {
+public:
+    PatternLength(const char16_t* pattern, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            if (pattern[i] == kAnyRun) {
+                m_anyRun = true;
+                while (i + 1 < length && (pattern[i + 1] == kAnyRun || pattern[i + 1] == kAnyOne)) ++i;
+            } else {
+                ++m_fixed;
+            }
+        }
+    }
+    bool Admits(size_t keyLength) const { return m_anyRun ? keyLength >= m_fixed : keyLength == m_fixed; }
+
+private:
+    size_t m_fixed = 0;
+    bool m_anyRun = false;
+};
 
 // Where a scan starts: the entry after start in the scan's direction, with
 // the two ends taken as they come. False when there is nothing to scan.
@@ -154,7 +196,19 @@ class KeyScanner {
 public:
     KeyScanner(CSearchEngineGeneral& engine, int32_t direction) : m_engine(engine), m_direction(direction) {}
 
+    // Forwards, a key in the walked window is handed out at once; the rest
+    // of the work lies apart, so that this part is inlined into the scans.
     LexResult Read(uint32_t index, std::u16string_view* key) {
+        if (m_loaded && m_direction > 0 && index - m_first < m_keys.size()) {
+            const KeySpan& span = m_keys[index - m_first];
+            *key = std::u16string_view(m_units.data() + span.start, span.length);
+            return LEX_OK;
+        }
+        return ReadElsewhere(index, key);
+    }
+
+private:
+    LexResult ReadElsewhere(uint32_t index, std::u16string_view* key) {
         if (!m_loaded || index < m_first || index - m_first >= m_keys.size()) {
             m_loaded = m_direction > 0 ? LoadFollowing(index) : LoadPreceding(index);
         }
@@ -164,7 +218,6 @@ public:
         return LEX_OK;
     }
 
-private:
     static constexpr uint32_t kBatch = 256;
     static constexpr uint32_t kWalkBytes = 64 * 1024;
     static constexpr uint64_t kMostBytes = 1u << 20;
@@ -205,7 +258,7 @@ private:
         uint32_t at = 0;
         for (uint32_t expected = index; expected < h.entryCount; ++expected) {
             const uint32_t bound = static_cast<uint32_t>(std::min<uint64_t>(units - at, mostUnits));
-            const char16_t* end = std::char_traits<char16_t>::find(window + at, bound, u'\0');
+            const char16_t* end = FindTerminator(window + at, bound);
             if (end == nullptr) break;
             const auto keyLength = static_cast<uint32_t>(end - (window + at));
             const uint32_t next = at + keyLength + 1 + kIndexUnits;
@@ -374,6 +427,7 @@ LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t s
         if (Find(prefix.data(), &found, &match) == LEX_OK) low = found;
     }
 
+    const PatternLength admitted(pattern, patternLength);
     const auto capacity = static_cast<uint32_t>(*count);
     uint32_t found = 0;
     KeyScanner scanner(*this, direction);
@@ -383,7 +437,7 @@ LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t s
     uint32_t i = forwards ? std::max(low, position) : position;
     while (forwards ? i <= last : i >= low && i <= position) {
         if (scanner.Read(i, &key) != LEX_OK) break;
-        if (WildcardMatch(key.data(), key.size(), pattern, patternLength)) {
+        if (admitted.Admits(key.size()) && WildcardMatch(key.data(), key.size(), pattern, patternLength)) {
             indexes[found++] = i;
             if (found == capacity) break;
         }

@@ -168,7 +168,8 @@ TEST(GeneralPattern, WildcardMatchesTheReferenceScan) {
     const uint32_t n = static_cast<uint32_t>(f.sorted.size());
     const std::u16string patterns[] = {u"*",   u"a*",  u"*b",  u"a?",  u"?",    u"ab*c", u"*?",
                                        u"A*?", u"b?a", u"??",  u"*a*b*", u"abc",  u"ABD", u"\u00E9*",
-                                       u"c*d?", u"?*", u"zz*", u"d",   u"",     u"ba",   u"B*"};
+                                       u"c*d?", u"?*", u"zz*", u"d",   u"",     u"ba",   u"B*",
+                                       u"???", u"?*?", u"??*", u"a*?*b?", u"*??"};
     const uint32_t starts[] = {0, 1, 5, n / 3, n / 2, n - 2, n - 1, n + 10};
     for (const std::u16string& pattern : patterns) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
