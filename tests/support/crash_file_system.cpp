@@ -168,7 +168,7 @@ bool CrashFileSystem::SyncDirectoryOf(const char16_t* path) {
     return true;
 }
 
-void CrashFileSystem::Crash(Loss loss) {
+void CrashFileSystem::Crash(Loss loss, const std::u16string& kept) {
     m_failAt = 0;
     m_failing = false;
     m_before.clear();
@@ -183,6 +183,13 @@ void CrashFileSystem::Crash(Loss loss) {
             continue;
         }
         std::vector<uint8_t> bytes = tracked.durable;
+        const bool keptWhole = loss == Loss::OneFileKept && !kept.empty() && name.size() >= kept.size() &&
+                               name.compare(name.size() - kept.size(), kept.size(), kept) == 0;
+        if (keptWhole) {
+            for (const Change& change : tracked.pending) {
+                Apply(bytes, change.offset, change.bytes ? &*change.bytes : nullptr);
+            }
+        }
         if (loss == Loss::TornLastWrite) {
             for (size_t i = 0; i < tracked.pending.size(); ++i) {
                 const Change& change = tracked.pending[i];

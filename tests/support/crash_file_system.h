@@ -24,6 +24,8 @@ public:
         Everything,     // a power loss that took every unsynced change
         TornLastWrite,  // a power loss that kept the unsynced changes but the last
                         // one of each file, of which only the first half landed
+        OneFileKept,    // a power loss that took every unsynced change but those
+                        // of one file: the disk wrote the files in another order
     };
     enum class Operation { Read, Write };
 
@@ -47,8 +49,9 @@ public:
     void Before(Operation operation, std::u16string pathPart, std::function<void()> action);
 
     // Leaves every file it has seen as the loss leaves it on the disk. Open
-    // handles must have been closed.
-    void Crash(Loss loss);
+    // handles must have been closed. With OneFileKept, kept is the end of
+    // the path of the file whose changes all landed.
+    void Crash(Loss loss, const std::u16string& kept = u"");
 
     Handle Open(const char16_t* path, platform::FileAccess access, platform::FileShare share,
                 platform::FileCreation creation) override;

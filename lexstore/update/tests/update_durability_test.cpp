@@ -3,6 +3,7 @@
 // flush or as it is after it, and no record ever names bytes that are not
 // its own.
 #include "crash_file_system.h"
+#include "index_format.h"
 #include "search_engine_update.h"
 #include "store_fixture.h"
 #include "temp_dir.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lexstore::testing {
 namespace {
@@ -107,13 +109,20 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
     TempDir templateDir;
     const std::u16string templatePath = templateDir.PathOf("s.dat");
     const Content before = MakeStore(templatePath);
+    const std::vector<uint8_t> oldIndex = ReadAll(templateDir.Path() / "s.IDX");
+    // The journal keeps the smaller index, the new one when they are alike:
+    // each case must at some cut find the index file damaged and come back
+    // through a journal holding the index it names.
     struct EditCase {
         const char* name;
         Content (*edit)(Store&);
+        bool journalsOld;
     };
-    for (const EditCase& edit : {EditCase {"as many records", &Edit}, EditCase {"more records", &EditToMore},
-                                 EditCase {"fewer records", &EditToFewer}}) {
-        for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
+    for (const EditCase& edit : {EditCase {"as many records", &Edit, false},
+                                 EditCase {"more records", &EditToMore, true},
+                                 EditCase {"fewer records", &EditToFewer, false}}) {
+        int recoveredOld = 0, recoveredNew = 0;
+        for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite, Loss::OneFileKept}) {
             SCOPED_TRACE(edit.name);
             int sawBefore = 0, sawAfter = 0;
             for (uint32_t cut = 1;; ++cut) {
@@ -135,8 +144,15 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
                     flushed = store->Flush();
                 }
                 const bool cutShort = files.Failed();
-                files.Crash(loss);
+                // What the index file was given lands, and no more.
+                files.Crash(loss, u"s.IDX");
                 files.Uninstall();
+                const std::filesystem::path journal = dir.Path() / "s.IDX-journal";
+                const std::vector<uint8_t> index = ReadAll(dir.Path() / "s.IDX");
+                if (!IsWholeIndex(index.data(), index.size())) {
+                    ASSERT_TRUE(std::filesystem::exists(journal)) << "a damaged index has a journal";
+                    (ReadAll(journal) == oldIndex ? recoveredOld : recoveredNew) += 1;
+                }
 
                 for (uint32_t access : {ACCESS_READ, kReadWrite}) {
                     Store reopened(path, access);
@@ -150,12 +166,18 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
                     }
                     if (access == kReadWrite) sawBefore += isBefore, sawAfter += isAfter;
                 }
+                // The writer settled the journal: the index file opens alone.
+                EXPECT_FALSE(std::filesystem::exists(journal));
+                const std::vector<uint8_t> settled = ReadAll(dir.Path() / "s.IDX");
+                EXPECT_TRUE(IsWholeIndex(settled.data(), settled.size()));
                 if (!cutShort) break;
                 ASSERT_LT(cut, 40u) << "a flush makes only a few changes";
             }
             EXPECT_GT(sawBefore, 0);
             EXPECT_GT(sawAfter, 0);
         }
+        EXPECT_GT(edit.journalsOld ? recoveredOld : recoveredNew, 0) << edit.name;
+        EXPECT_EQ(edit.journalsOld ? recoveredNew : recoveredOld, 0) << edit.name;
     }
 }
 
