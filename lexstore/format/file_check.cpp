@@ -1,6 +1,7 @@
 #include "file_check.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace lexstore {
 
@@ -30,6 +31,14 @@ std::string QuotedKey(const std::u16string& key) {
         }
     }
     return out + "\"";
+}
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+std::string Hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 }  // namespace lexstore

@@ -1,6 +1,7 @@
 // What a structural check of a dictionary or store file found.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace lexstore {
@@ -18,5 +19,9 @@ struct FileCheck {
 // A key as the reports show it: UTF-8 in double quotes, with U+FFFD for
 // unpaired surrogates.
 std::string QuotedKey(const std::u16string& key);
+
+// Numbers as the reports show them: decimal, and 0x-prefixed hexadecimal.
+std::string Number(uint64_t value);
+std::string Hex(uint64_t value);
 
 }  // namespace lexstore

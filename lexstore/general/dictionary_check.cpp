@@ -7,7 +7,6 @@
 #include "string_compare.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,14 +16,6 @@
 
 namespace lexstore {
 namespace {
-
-std::string Number(uint64_t value) { return std::to_string(value); }
-
-std::string Hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 std::string Dotted(uint32_t address) {
     return Number(address >> 24) + "." + Number((address >> 16) & 0xFF) + "." + Number((address >> 8) & 0xFF) +

@@ -4,21 +4,12 @@
 #include "index_format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace lexstore {
 namespace {
-
-std::string Number(uint64_t value) { return std::to_string(value); }
-
-std::string Hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 FileCheck Failed(const std::string& place, const std::string& problem) {
     FileCheck check;
