@@ -148,41 +148,82 @@ void BM_FindWarm(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// The time libdeflate takes for one block of the dictionary, averaged over
-// every block of the file: the unit of work of a cache miss.
-double InflateSecondsPerBlock(const std::u16string& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const lexstore::DictionaryHeader header = lexstore::ParseHeader(file.data());
+// Where each block of a dictionary lies in its file: block i from starts[i]
+// up to starts[i + 1].
+std::vector<uint64_t> StoredBlockStarts(const std::vector<uint8_t>& file, const lexstore::DictionaryHeader& header) {
     const uint64_t base = header.ImageBase();
     const uint64_t count = (header.logicalEnd - base + header.blockSize - 1) / header.blockSize;
     std::vector<uint64_t> starts {base + 4 * count};
     for (uint64_t i = 0; i < count; ++i) {
         starts.push_back(starts.back() + lexstore::ReadU32LE(file.data() + base + 4 * i));
     }
+    return starts;
+}
+
+// The time libdeflate takes per block for the given blocks, inflated in
+// turn into eight buffers as the cache's slots take them.
+double InflateSecondsPerBlock(const std::vector<uint8_t>& file, const lexstore::DictionaryHeader& header,
+                              const std::vector<uint64_t>& starts, const std::vector<uint64_t>& blocks) {
     std::unique_ptr<lexstore::CCompressor> codec = lexstore::MakeCompressor(header.codec);
-    std::vector<uint8_t> block(header.blockSize);
-    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::vector<uint8_t>> slots(lexstore::kCacheSlots, std::vector<uint8_t>(header.blockSize));
     constexpr int kPasses = 3;
+    const auto began = std::chrono::steady_clock::now();
     for (int pass = 0; pass < kPasses; ++pass) {
-        for (uint64_t i = 0; i < count; ++i) {
+        size_t slot = 0;
+        for (const uint64_t i : blocks) {
+            std::vector<uint8_t>& out = slots[slot++ % slots.size()];
             uint32_t size = header.blockSize;
-            codec->Decompress(file.data() + starts[i], static_cast<uint32_t>(starts[i + 1] - starts[i]),
-                              block.data(), &size);
-            benchmark::DoNotOptimize(block.data());
+            codec->Decompress(file.data() + starts[i], static_cast<uint32_t>(starts[i + 1] - starts[i]), out.data(),
+                              &size);
+            benchmark::DoNotOptimize(out.data());
         }
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
-    return spent.count() / static_cast<double>(kPasses * count);
+    return spent.count() / static_cast<double>(kPasses * std::max<size_t>(blocks.size(), 1));
+}
+
+// libdeflate's time per block, averaged over every block of the file and
+// over the blocks that lookups of the probes make the cache load, in the
+// order they load them. Key-area and tree blocks, which lookups load, take
+// longer than the file's average.
+struct InflateTimes {
+    double perFileBlock = 0;
+    double perLoadedBlock = 0;
+};
+
+InflateTimes MeasureInflation(const std::u16string& path, const std::vector<std::u16string>& probes) {
+    std::vector<uint64_t> loadedAt;
+    {
+        lexstore::testing::CountingFiles files;
+        CSearchEngineGeneral engine;
+        engine.Open(path.c_str(), lexstore::ACCESS_READ);
+        files.NoteOffsets();
+        uint32_t index = 0, match = 0;
+        for (std::u16string probe : probes) engine.Find(probe.data(), &index, &match);
+        loadedAt = files.Offsets();
+    }
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const lexstore::DictionaryHeader header = lexstore::ParseHeader(file.data());
+    const std::vector<uint64_t> starts = StoredBlockStarts(file, header);
+    std::vector<uint64_t> everyBlock(starts.size() - 1);
+    for (uint64_t i = 0; i < everyBlock.size(); ++i) everyBlock[i] = i;
+    std::vector<uint64_t> loaded;
+    for (const uint64_t offset : loadedAt) {
+        const auto at = std::lower_bound(starts.begin(), starts.end() - 1, offset);
+        if (at != starts.end() - 1 && *at == offset) loaded.push_back(static_cast<uint64_t>(at - starts.begin()));
+    }
+    return {InflateSecondsPerBlock(file, header, starts, everyBlock),
+            InflateSecondsPerBlock(file, header, starts, loaded)};
 }
 
 // Random probes over the whole dictionary: most lookups inflate a block.
 // Beside the time per lookup it reports the blocks the cache loaded per
-// lookup and what loading them costs at libdeflate's speed: the limit that
-// the lookup's own work sits on top of.
+// lookup, libdeflate's time per block (the file's average and the loaded
+// blocks') and the limit: 1.3 times what inflating the loaded blocks costs.
 void BM_FindRandom(benchmark::State& state) {
     Fixture& f = Shared();
-    lexstore::bench::CountingFiles files;
+    lexstore::testing::CountingFiles files;
     CSearchEngineGeneral engine;
     engine.Open(f.path.c_str(), lexstore::ACCESS_READ);
     std::vector<std::u16string> probes(f.probes.begin(), f.probes.begin() + 10000);
@@ -195,13 +236,14 @@ void BM_FindRandom(benchmark::State& state) {
         benchmark::DoNotOptimize(index);
         next = (next + 1) % probes.size();
     }
+    ReportAllocations(state, before);
     const double iterations = static_cast<double>(state.iterations());
     const double loadsPerLookup = static_cast<double>(files.Reads() - readsBefore) / iterations;
-    const double inflateSeconds = InflateSecondsPerBlock(f.path);
+    const InflateTimes inflate = MeasureInflation(f.path, probes);
     state.counters["blocks/op"] = loadsPerLookup;
-    state.counters["inflate_us/block"] = inflateSeconds * 1e6;
-    state.counters["limit_us/op"] = loadsPerLookup * inflateSeconds * 1e6;
-    ReportAllocations(state, before);
+    state.counters["inflate_us/block"] = inflate.perFileBlock * 1e6;
+    state.counters["inflate_us/loaded"] = inflate.perLoadedBlock * 1e6;
+    state.counters["limit_us/op"] = 1.3 * loadsPerLookup * inflate.perLoadedBlock * 1e6;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 

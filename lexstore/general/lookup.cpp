@@ -58,15 +58,15 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
         if (!victim->buffer) return LEX_E_OUTOFMEMORY;
     }
 
-    const uint32_t storedStart = m_blockOffsets[block];
-    const uint32_t storedSize = m_blockOffsets[block + 1] - storedStart;
-    std::unique_ptr<uint8_t[]> stored = AllocateArray<uint8_t>(storedSize);
-    if (!stored) return LEX_E_OUTOFMEMORY;
-    if (!m_file.ReadAt(storedStart, stored.get(), storedSize)) return LEX_E_IO;
+    const uint8_t* stored = nullptr;
+    uint32_t storedSize = 0;
+    if (const LexResult result = m_storedBlocks.Fetch(m_file, block, &stored, &storedSize); result != LEX_OK) {
+        return result;
+    }
 
     victim->block = -1;
     auto produced = static_cast<uint32_t>(capacity);
-    m_codec->Decompress(stored.get(), storedSize, victim->buffer.get(), &produced);
+    m_codec->Decompress(stored, storedSize, victim->buffer.get(), &produced);
     // A block that inflates to less than its length would leave part of the
     // buffer unwritten: it is as damaged as one that does not inflate.
     if (produced == 0 || produced < LogicalBlockLength(block)) return LEX_E_INVALIDFILE;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace lexstore {
@@ -29,22 +30,84 @@ bool SameFolded(const char16_t* a, size_t aLength, const char16_t* b, size_t bLe
     return true;
 }
 
+constexpr uint64_t kLows = 0x0001000100010001u;
+constexpr uint64_t kHighs = 0x8000800080008000u;
+
+// Four units at once: nonzero exactly when one of them is 0.
+uint64_t ZeroUnits(uint64_t word) { return (word - kLows) & ~word & kHighs; }
+
+// On a little-endian machine the lowest bit that ZeroUnits sets is the high
+// bit of the first zero unit in memory (a borrow only reaches the units
+// after it); elsewhere the caller looks through the four one by one.
+constexpr bool kFlagsInOrder = std::endian::native == std::endian::little;
+size_t FirstFlagged(uint64_t flags) { return static_cast<size_t>(std::countr_zero(flags) / 16); }
+
 // The first NUL among count units from units, or null. Keys are short and a
 // scan looks for the end of every one, so four units are tested at a time.
 const char16_t* FindTerminator(const char16_t* units, size_t count) {
-    constexpr uint64_t kLows = 0x0001000100010001u;
-    constexpr uint64_t kHighs = 0x8000800080008000u;
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         uint64_t word = 0;
         std::memcpy(&word, units + i, sizeof word);
-        // Nonzero exactly when one of the four units is 0.
-        if (((word - kLows) & ~word & kHighs) != 0) break;
+        if (const uint64_t flags = ZeroUnits(word); flags != 0) {
+            if constexpr (kFlagsInOrder) return units + i + FirstFlagged(flags);
+            break;
+        }
     }
     for (; i < count; ++i) {
         if (units[i] == u'\0') return units + i;
     }
     return nullptr;
+}
+
+// Where the first of count units from units lies that folds to folded (a
+// unit the folding keeps as it is), or count. Four units are tested at a
+// time: a lower-case ASCII letter is met in either case by setting the
+// case bit, any other unit only as itself.
+size_t FindFolded(const char16_t* units, size_t count, char16_t folded) {
+    const uint64_t caseBits = folded >= u'a' && folded <= u'z' ? 0x0020002000200020u : 0;
+    const uint64_t wanted = uint64_t {folded} * kLows;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word = 0;
+        std::memcpy(&word, units + i, sizeof word);
+        const uint64_t difference = (word | caseBits) ^ wanted;
+        if (const uint64_t flags = ZeroUnits(difference); flags != 0) {
+            if constexpr (kFlagsInOrder) return i + FirstFlagged(flags);
+            break;
+        }
+    }
+    for (; i < count; ++i) {
+        if (Fold(units[i]) == folded) return i;
+    }
+    return count;
+}
+
+// Where the first place lies among count units from units that holds run
+// (folded units, at least one), or count.
+size_t FindFoldedRun(const char16_t* units, size_t count, std::u16string_view run) {
+    for (size_t at = 0; at < count; ++at) {
+        at += FindFolded(units + at, count - at, run[0]);
+        if (at + run.size() > count) return count;
+        size_t matched = 1;
+        while (matched < run.size() && Fold(units[at + matched]) == run[matched]) ++matched;
+        if (matched == run.size()) return at;
+    }
+    return count;
+}
+
+// The longest run of literal units in a pattern (folded), which every key
+// it matches holds; empty when the pattern has none.
+std::u16string LiteralRun(const char16_t* pattern, size_t length) {
+    std::u16string longest;
+    for (size_t i = 0; i < length;) {
+        size_t end = i;
+        while (end < length && pattern[end] != kAnyRun && pattern[end] != kAnyOne) ++end;
+        if (end - i > longest.size()) longest.assign(pattern + i, end - i);
+        i = end + 1;
+    }
+    for (char16_t& unit : longest) unit = Fold(unit);
+    return longest;
 }
 
 // What every key that a pattern matches has: at least as many units as the
@@ -207,6 +270,27 @@ public:
         return ReadElsewhere(index, key);
     }
 
+    // Whether the key last read may hold run (folded units, at least one):
+    // false only when it surely does not. Forwards the walked window is
+    // searched ahead for the run, a stretch of many keys at a time, so that
+    // most keys without it are passed over without a look at their units.
+    bool MayHold(std::u16string_view key, std::u16string_view run) {
+        const std::less_equal<const char16_t*> notAfter;
+        const char16_t* units = m_units.data();
+        if (m_direction < 0 || !m_loaded || m_units.empty() || !notAfter(units, key.data()) ||
+            !notAfter(key.data() + key.size(), units + m_units.size())) {
+            return FindFoldedRun(key.data(), key.size(), run) < key.size();
+        }
+        const auto start = static_cast<size_t>(key.data() - units);
+        if (!m_lookedOut || start < m_lookoutFrom || start > m_lookoutHit) {
+            m_lookedOut = true;
+            m_lookoutFrom = start;
+            m_lookoutHit = start + FindFoldedRun(units + start, m_units.size() - start, run);
+        }
+        // A run holds no NUL, so one that starts in the key ends there too.
+        return m_lookoutHit < start + key.size();
+    }
+
 private:
     LexResult ReadElsewhere(uint32_t index, std::u16string_view* key) {
         if (!m_loaded || index < m_first || index - m_first >= m_keys.size()) {
@@ -250,6 +334,7 @@ private:
             return false;
         }
         UnitsFromLittleEndian();
+        m_lookedOut = false;
         m_first = index;
         m_keys.clear();
         const uint64_t mostUnits = MostKeyBytes() / 2;
@@ -356,6 +441,12 @@ private:
     uint32_t m_walkIndex = 0;
     uint32_t m_walkOffset = 0;
     uint32_t m_first = 0;
+    // Forwards: where in the window the last look for a run began, and the
+    // first place found from there that holds it (the window's size when
+    // none was).
+    bool m_lookedOut = false;
+    size_t m_lookoutFrom = 0;
+    size_t m_lookoutHit = 0;
     // Forwards: the window of the key area and each entry's key in it from
     // m_first on. Backwards: each entry's key-area offset in start.
     std::vector<char16_t> m_units;
@@ -375,9 +466,12 @@ bool CSearchEngineGeneral::WildcardMatch(const char16_t* key, size_t keyLength, 
             while (p < patternLength && (pattern[p] == kAnyRun || pattern[p] == kAnyOne)) ++p;
             if (p == patternLength) return true;
             // pattern[p] is a literal: only where the key has it can the rest match.
+            // A lower-case ASCII letter is met in either case by setting the
+            // case bit; any other unit folds only from itself.
             const char16_t next = Fold(pattern[p]);
+            const char16_t caseBit = next >= u'a' && next <= u'z' ? 0x20 : 0;
             for (; k < keyLength; ++k) {
-                if (Fold(key[k]) != next) continue;
+                if ((key[k] | caseBit) != next) continue;
                 if (WildcardMatch(key + k, keyLength - k, pattern + p, patternLength - p)) return true;
             }
             return false;
@@ -428,6 +522,7 @@ LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t s
     }
 
     const PatternLength admitted(pattern, patternLength);
+    const std::u16string required = LiteralRun(pattern, patternLength);
     const auto capacity = static_cast<uint32_t>(*count);
     uint32_t found = 0;
     KeyScanner scanner(*this, direction);
@@ -437,7 +532,8 @@ LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t s
     uint32_t i = forwards ? std::max(low, position) : position;
     while (forwards ? i <= last : i >= low && i <= position) {
         if (scanner.Read(i, &key) != LEX_OK) break;
-        if (admitted.Admits(key.size()) && WildcardMatch(key.data(), key.size(), pattern, patternLength)) {
+        if (admitted.Admits(key.size()) && (required.empty() || scanner.MayHold(key, required)) &&
+            WildcardMatch(key.data(), key.size(), pattern, patternLength)) {
             indexes[found++] = i;
             if (found == capacity) break;
         }

@@ -123,6 +123,7 @@ LexResult CSearchEngineGeneral::LoadBlockTable(uint64_t imageBase) {
         m_blockOffsets[i + 1] = static_cast<uint32_t>(offset);
     }
     m_blockCount = static_cast<uint32_t>(count);
+    m_storedBlocks.Attach(m_blockOffsets.get(), m_blockCount);
     return LEX_OK;
 }
 
@@ -189,6 +190,7 @@ LexResult CSearchEngineGeneral::Close() {
 
 void CSearchEngineGeneral::Reset() {
     m_file.Close();
+    m_storedBlocks.Reset();
     m_blockOffsets.reset();
     m_blockCount = 0;
     m_codec.reset();

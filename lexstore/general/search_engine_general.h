@@ -5,6 +5,7 @@
 #include "dictionary_format.h"
 #include "platform.h"
 #include "search_engine.h"
+#include "stored_blocks.h"
 #include "string_compare.h"
 
 #include <array>
@@ -100,6 +101,7 @@ private:
     platform::File m_file;
     std::unique_ptr<uint32_t[]> m_blockOffsets;  // block count + 1 file offsets
     uint32_t m_blockCount = 0;
+    StoredBlocks m_storedBlocks;
     std::unique_ptr<CCompressor> m_codec;
     std::unique_ptr<CStringCompare> m_exactCollation;
     std::unique_ptr<CStringCompare> m_foldingCollation;

@@ -65,15 +65,20 @@ bool File::Read(void* buffer, uint32_t length, uint32_t* got) {
     return true;
 }
 
-bool File::ReadAt(uint64_t offset, void* buffer, uint64_t length) {
+bool FileSystem::ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
     uint64_t reached = 0;
-    if (!Seek(offset, &reached) || reached != offset) return false;
+    return Seek(file, offset, &reached) && reached == offset && Read(file, buffer, length, got);
+}
+
+bool File::ReadAt(uint64_t offset, void* buffer, uint64_t length) {
+    if (!IsOpen()) return false;
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (length > 0) {
         const uint32_t piece = length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
         uint32_t got = 0;
-        if (!Read(bytes, piece, &got) || got != piece) return false;
+        if (!m_files->ReadAt(m_handle, offset, bytes, piece, &got) || got != piece) return false;
         bytes += piece;
+        offset += piece;
         length -= piece;
     }
     return true;

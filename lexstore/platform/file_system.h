@@ -25,6 +25,10 @@ public:
     virtual bool Seek(Handle file, uint64_t offset, uint64_t* reached) = 0;
     virtual bool SeekEnd(Handle file, uint64_t* end) = 0;
     virtual bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) = 0;
+    // Up to length bytes at offset, fewer only at the end of the file; the
+    // position afterwards is unspecified. Systems that read at an offset in
+    // one call do so; the rest seek and read.
+    virtual bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got);
     virtual bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) = 0;
     virtual bool Truncate(Handle file) = 0;
     virtual bool Sync(Handle file) = 0;

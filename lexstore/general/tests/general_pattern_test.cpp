@@ -96,9 +96,8 @@ struct Fixture {
     }
 };
 
-std::vector<std::u16string> RandomKeys(size_t count, uint32_t seed) {
+std::vector<std::u16string> RandomKeys(size_t count, uint32_t seed, const std::u16string& letters = u"abcdAB\u00E9") {
     std::mt19937 random(seed);
-    const std::u16string letters = u"abcdAB\u00E9";
     std::set<std::u16string> keys;
     while (keys.size() < count) {
         std::u16string key;
@@ -169,7 +168,8 @@ TEST(GeneralPattern, WildcardMatchesTheReferenceScan) {
     const std::u16string patterns[] = {u"*",   u"a*",  u"*b",  u"a?",  u"?",    u"ab*c", u"*?",
                                        u"A*?", u"b?a", u"??",  u"*a*b*", u"abc",  u"ABD", u"\u00E9*",
                                        u"c*d?", u"?*", u"zz*", u"d",   u"",     u"ba",   u"B*",
-                                       u"???", u"?*?", u"??*", u"a*?*b?", u"*??"};
+                                       u"???", u"?*?", u"??*", u"a*?*b?", u"*??", u"*ba*", u"*AB*",
+                                       u"*a?b*", u"?a*bc"};
     const uint32_t starts[] = {0, 1, 5, n / 3, n / 2, n - 2, n - 1, n + 10};
     for (const std::u16string& pattern : patterns) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
@@ -225,7 +225,8 @@ TEST(GeneralPattern, ScansAcrossManyWindowsMatchTheReference) {
     const uint32_t n = static_cast<uint32_t>(f.sorted.size());
     const auto all = static_cast<int32_t>(n);
     for (const std::u16string pattern :
-         {u"*", u"?", u"??", u"???", u"????", u"?????", u"*ab?", u"?\u00E9*d", u"*AAb*"}) {
+         {u"*", u"?", u"??", u"???", u"????", u"?????", u"*ab?", u"?\u00E9*d", u"*AAb*", u"*bA*d", u"*\u00E9a*",
+          u"*aab*b", u"*ab*"}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         for (uint32_t start : {0u, n / 3}) {
             EXPECT_EQ(f.Wildcard(pattern, start, 1, all), ReferenceWildcard(f.sorted, pattern, start, 1, n));
@@ -244,6 +245,40 @@ TEST(GeneralPattern, ScansAcrossManyWindowsMatchTheReference) {
         EXPECT_EQ(f.Similar(probe, 0, 1, all), expected);
         EXPECT_EQ(f.Similar(probe, n - 1, -1, all), expected);
     }
+}
+
+// Scans look ahead for a pattern's literal units through the key area,
+// where a unit may differ from a literal only in the ASCII case bit; only
+// the letters A to Z fold, and the units between keys are no part of any.
+TEST(GeneralPattern, ScansFoldOnlyAsciiLettersAcrossTheKeyArea) {
+    const std::u16string units = {u'q', u'Q', u'1', u'\x11', u'@', u'`', u'\u00E9', u'\u00C9', u'z'};
+    Fixture f(RandomKeys(6000, 8, units), 4096);
+    const uint32_t n = static_cast<uint32_t>(f.sorted.size());
+    const auto all = static_cast<int32_t>(n);
+    for (const std::u16string pattern : {u"*q*", u"*Q1*", u"*`*", u"*@*", u"*1*", u"*\x11?*", u"*\u00C9*",
+                                         u"*q\u00E9*", u"?z*zq", u"*qqq*"}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        const std::vector<uint32_t> expected = ReferenceWildcard(f.sorted, pattern, 0, 1, n);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(f.Wildcard(pattern, 0, 1, all), expected);
+        EXPECT_EQ(f.Wildcard(pattern, n - 1, -1, all), ReferenceWildcard(f.sorted, pattern, n - 1, -1, n));
+    }
+}
+
+// Windows of keys without the literal, then windows with it: the look
+// ahead of one window says nothing about the next.
+TEST(GeneralPattern, ScansFindALiteralAfterWindowsWithoutIt) {
+    std::vector<std::u16string> keys;
+    for (int i = 0; i < 9000; ++i) {
+        const std::string digits = std::to_string(100000 + i);
+        keys.push_back(u"a" + std::u16string(digits.begin(), digits.end()));
+        if (i % 9 == 0) keys.push_back(u"b" + std::u16string(digits.begin(), digits.end()) + u"z");
+    }
+    Fixture f(keys, 4096);
+    const uint32_t n = static_cast<uint32_t>(f.sorted.size());
+    const std::vector<uint32_t> expected = ReferenceWildcard(f.sorted, u"*z", 0, 1, n);
+    EXPECT_EQ(expected.size(), 1000u);
+    EXPECT_EQ(f.Wildcard(u"*z", 0, 1, static_cast<int32_t>(n)), expected);
 }
 
 TEST(GeneralPattern, WildcardStartRuleAndEmptyPattern) {

@@ -101,6 +101,21 @@ public:
         return true;
     }
 
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        if (offset > static_cast<uint64_t>(INT64_MAX) - length) return false;
+        uint32_t done = 0;
+        auto* bytes = static_cast<char*>(buffer);
+        while (done < length) {
+            const ssize_t n = ::pread(Descriptor(file), bytes + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            done += static_cast<uint32_t>(n);
+        }
+        *got = done;
+        return true;
+    }
+
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         uint32_t done = 0;
         const auto* bytes = static_cast<const char*>(data);

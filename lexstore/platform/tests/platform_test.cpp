@@ -46,6 +46,36 @@ TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
     EXPECT_EQ(size, 4u);
 }
 
+// Reads at an offset, in every case the engines use: inside the file,
+// up to its end, past it, and with the position left elsewhere.
+TEST(PlatformFile, ReadsAtAnOffset) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("data.bin");
+    File file;
+    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenOrCreate));
+    uint32_t written = 0;
+    ASSERT_TRUE(file.Write("0123456789", 10, &written));
+    struct Case {
+        uint64_t offset;
+        uint64_t length;
+        bool whole;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {0, 10, true, "0123456789"}, {3, 4, true, "3456"}, {9, 1, true, "9"},
+        {8, 3, false, ""},  // runs past the end
+        {10, 1, false, ""}, {1000, 2, false, ""}, {5, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(file.Seek(2, nullptr));  // wherever the position is, the offset counts
+        char buffer[16] = {};
+        EXPECT_EQ(file.ReadAt(c.offset, buffer, c.length), c.whole) << c.offset << "+" << c.length;
+        if (c.whole) {
+            EXPECT_EQ(std::string(buffer, c.length), c.bytes) << c.offset;
+        }
+    }
+}
+
 TEST(PlatformFile, ReadOnlyFilesRefuseWrites) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");

@@ -57,6 +57,18 @@ public:
         return true;
     }
 
+    // A synchronous handle reads at the offset given and moves there.
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        OVERLAPPED at = RangeStart(offset);
+        DWORD done = 0;
+        if (!ReadFile(AsHandle(file), buffer, length, &done, &at)) {
+            if (GetLastError() != ERROR_HANDLE_EOF) return false;
+            done = 0;
+        }
+        *got = done;
+        return true;
+    }
+
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         DWORD done = 0;
         const bool ok = WriteFile(AsHandle(file), data, length, &done, nullptr);

@@ -1,12 +1,13 @@
 // The system's files, counting the reads made through them: every block the
-// read-only engine's cache loads is one read of its stored bytes.
+// read-only engine's cache loads alone is one read of its stored bytes.
 #pragma once
 
 #include "file_system.h"
 
 #include <cstdint>
+#include <vector>
 
-namespace lexstore::bench {
+namespace lexstore::testing {
 
 class CountingFiles final : public platform::FileSystem {
 public:
@@ -17,6 +18,9 @@ public:
     CountingFiles& operator=(const CountingFiles&) = delete;
 
     uint64_t Reads() const { return m_reads; }
+    // Where each read at an offset began, once asked to note it.
+    void NoteOffsets() { m_noting = true; }
+    const std::vector<uint64_t>& Offsets() const { return m_offsets; }
 
     Handle Open(const char16_t* path, platform::FileAccess access, platform::FileShare share,
                 platform::FileCreation creation) override {
@@ -30,6 +34,11 @@ public:
     bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
         ++m_reads;
         return m_real.Read(file, buffer, length, got);
+    }
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        ++m_reads;
+        if (m_noting) m_offsets.push_back(offset);
+        return m_real.ReadAt(file, offset, buffer, length, got);
     }
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         return m_real.Write(file, data, length, written);
@@ -49,6 +58,8 @@ public:
 private:
     platform::FileSystem& m_real = platform::SystemFiles();
     uint64_t m_reads = 0;
+    bool m_noting = false;
+    std::vector<uint64_t> m_offsets;
 };
 
-}  // namespace lexstore::bench
+}  // namespace lexstore::testing
