@@ -70,6 +70,17 @@ bool FileSystem::ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t len
     return Seek(file, offset, &reached) && reached == offset && Read(file, buffer, length, got);
 }
 
+bool FileSystem::Append(Handle file, const void* data, uint32_t length, uint64_t* offset) {
+    uint32_t written = 0;
+    return SeekEnd(file, offset) && Write(file, data, length, &written) && written == length;
+}
+
+bool File::Append(const void* data, uint32_t length, uint64_t* offset) {
+    return IsOpen() && m_files->Append(m_handle, data, length, offset);
+}
+
+bool File::AppendsAtomically() const { return IsOpen() && m_files->AppendsAtomically(); }
+
 bool File::ReadAt(uint64_t offset, void* buffer, uint64_t length) {
     if (!IsOpen()) return false;
     auto* bytes = static_cast<uint8_t*>(buffer);

@@ -7,7 +7,8 @@
 
 namespace lexstore::platform {
 
-enum class FileAccess { Read, ReadWrite };
+// ReadAppend: read anywhere, write only through Append.
+enum class FileAccess { Read, ReadWrite, ReadAppend };
 // What others may do with the file while it is open (Windows enforces it).
 enum class FileShare { Read, ReadWrite };
 enum class FileCreation { OpenExisting, OpenOrCreate };
@@ -30,6 +31,13 @@ public:
     // one call do so; the rest seek and read.
     virtual bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got);
     virtual bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) = 0;
+    // Writes all of data at the end of a file opened with ReadAppend;
+    // offset receives where it begins. Where AppendsAtomically() holds,
+    // finding the end and writing there are one step for every handle of
+    // the file, in any process; elsewhere callers keep other writers out
+    // while they append. The default seeks to the end and writes.
+    virtual bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset);
+    virtual bool AppendsAtomically() const { return false; }
     virtual bool Truncate(Handle file) = 0;
     virtual bool Sync(Handle file) = 0;
     // An exclusive lock on a byte range, which may lie past the file's end;

@@ -33,6 +33,11 @@ public:
     // read must both be as asked.
     bool ReadAt(uint64_t offset, void* buffer, uint64_t length);
     bool Write(const void* data, uint32_t length, uint32_t* written);
+    // For a file opened with ReadAppend: writes data at the end, offset
+    // receiving where it begins. When AppendsAtomically(), other handles'
+    // appends cannot come between finding the end and writing there.
+    bool Append(const void* data, uint32_t length, uint64_t* offset);
+    bool AppendsAtomically() const;
     // Cuts the file at the current position.
     bool Truncate();
     // Waits until what was written is on the disk.

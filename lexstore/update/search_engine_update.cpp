@@ -88,12 +88,14 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
     // so that a writable open does not create the other one.
     if (dataExists != indexExists) return LEX_E_INVALIDFILE;
     m_isWritable = (access & ACCESS_WRITE) != 0 ? 1 : 0;
-    const auto fileAccess = m_isWritable != 0 ? platform::FileAccess::ReadWrite : platform::FileAccess::Read;
+    const auto indexAccess = m_isWritable != 0 ? platform::FileAccess::ReadWrite : platform::FileAccess::Read;
+    // The data file is only ever appended to.
+    const auto dataAccess = m_isWritable != 0 ? platform::FileAccess::ReadAppend : platform::FileAccess::Read;
     const auto creation =
         m_isWritable != 0 ? platform::FileCreation::OpenOrCreate : platform::FileCreation::OpenExisting;
     // Opening the files is what creates a new store's files.
-    if (!m_dataFile.Open(analyzer.Path(), fileAccess, platform::FileShare::ReadWrite, creation) ||
-        !m_indexFile.Open(indexPath.c_str(), fileAccess, platform::FileShare::ReadWrite, creation)) {
+    if (!m_dataFile.Open(analyzer.Path(), dataAccess, platform::FileShare::ReadWrite, creation) ||
+        !m_indexFile.Open(indexPath.c_str(), indexAccess, platform::FileShare::ReadWrite, creation)) {
         return LEX_E_IO;
     }
     m_journalPath = indexPath + kJournalSuffix;
@@ -512,14 +514,20 @@ LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
 
 // Appends data at the data file's end; offset receives where it starts.
 // Finding the end and writing there are one step for every writer of the
-// store, so two appends never land at the same offset.
+// store, so two appends never land at the same offset: the system makes
+// them one where it can, the append lock elsewhere.
 LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
-    RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
-    if (!appending.Held()) return LEX_E_IO;
     uint64_t end = 0;
-    if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
-    uint32_t written = 0;
-    if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
+    if (size != 0 && m_dataFile.AppendsAtomically()) {
+        // Bytes that land past what an offset can name stay unnamed.
+        if (!m_dataFile.Append(data, size, &end) || end > UINT32_MAX) return LEX_E_IO;
+    } else {
+        RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
+        if (!appending.Held()) return LEX_E_IO;
+        if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
+        uint32_t written = 0;
+        if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
+    }
     *offset = static_cast<uint32_t>(end);
     return LEX_OK;
 }
@@ -623,7 +631,7 @@ LexResult CSearchEngineUpdate::BuildIndex(ByteBuffer* content, uint32_t* checksu
     // compare equal to the empty one (an ignorable character).
     const auto isLive = [](const IndexRecord& record) { return record.key[0] != u'\0'; };
     const auto count = static_cast<uint64_t>(std::count_if(m_records.begin(), m_records.end(), isLive) +
-                                             std::count_if(m_added.begin(), m_added.end(), isLive));
+                                             m_added.CountIf(isLive));
     if (count * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
 
     IndexHeader header = m_header;

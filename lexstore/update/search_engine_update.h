@@ -10,7 +10,6 @@
 #include "string_compare.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,7 +93,7 @@ private:
     RecordTable m_records;
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
-    std::deque<IndexRecord> m_added;
+    StableRecords m_added;
     // The keys of the live added records, for the duplicate check of every
     // add; they point into m_added, whose records never move.
     std::unordered_set<std::u16string_view> m_addedKeys;

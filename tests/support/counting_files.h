@@ -43,6 +43,10 @@ public:
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         return m_real.Write(file, data, length, written);
     }
+    bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override {
+        return m_real.Append(file, data, length, offset);
+    }
+    bool AppendsAtomically() const override { return m_real.AppendsAtomically(); }
     bool Truncate(Handle file) override { return m_real.Truncate(file); }
     bool Sync(Handle file) override { return m_real.Sync(file); }
     bool TryLock(Handle file, uint64_t offset, uint64_t length) override {

@@ -78,6 +78,9 @@ platform::FileSystem::Handle CrashFileSystem::Open(const char16_t* path, platfor
                                                    platform::FileShare share, platform::FileCreation creation) {
     const std::u16string name(path);
     const bool existed = platform::QueryPathAttributes(path).exists;
+    // Without atomic appends a file opened for appending is written where
+    // its position is, as on such a system.
+    if (!m_atomicAppends && access == platform::FileAccess::ReadAppend) access = platform::FileAccess::ReadWrite;
     const Handle file = m_real.Open(path, access, share, creation);
     if (file == kNoHandle) return file;
     m_open[file] = OpenFile {name, 0};
@@ -122,6 +125,17 @@ bool CrashFileSystem::Write(Handle file, const void* data, uint32_t length, uint
     m_files[open.path].pending.push_back({open.position, std::vector<uint8_t>(bytes, bytes + *written)});
     open.position += *written;
     return ok;
+}
+
+bool CrashFileSystem::Append(Handle file, const void* data, uint32_t length, uint64_t* offset) {
+    RunBefore(Operation::Write, file);
+    if (!Allow()) return false;
+    OpenFile& open = m_open[file];
+    if (!m_real.Append(file, data, length, offset)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_files[open.path].pending.push_back({*offset, std::vector<uint8_t>(bytes, bytes + length)});
+    open.position = *offset + length;
+    return true;
 }
 
 bool CrashFileSystem::Truncate(Handle file) {

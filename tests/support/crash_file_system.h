@@ -60,6 +60,11 @@ public:
     bool SeekEnd(Handle file, uint64_t* end) override;
     bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override;
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override;
+    bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override;
+    bool AppendsAtomically() const override { return m_atomicAppends && m_real.AppendsAtomically(); }
+    // Plays a system that cannot append in one step, whatever the real one
+    // can, for the files opened from now on.
+    void RefuseAtomicAppends() { m_atomicAppends = false; }
     bool Truncate(Handle file) override;
     bool Sync(Handle file) override;
     bool TryLock(Handle file, uint64_t offset, uint64_t length) override;
@@ -86,6 +91,7 @@ private:
     std::vector<uint8_t> Contents(Handle file);
 
     platform::FileSystem& m_real;
+    bool m_atomicAppends = true;
     uint32_t m_failAt = 0;
     uint32_t m_changes = 0;
     bool m_failing = false;

@@ -50,7 +50,8 @@ public:
     Handle Open(const char16_t* path, FileAccess access, FileShare, FileCreation creation) override {
         const std::string name = PathToUtf8(path);
         if (name.empty()) return kNoHandle;
-        int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        if (access == FileAccess::ReadAppend) flags |= O_APPEND;
         if (creation == FileCreation::OpenOrCreate) flags |= O_CREAT;
         int fd;
         do {
@@ -128,6 +129,23 @@ public:
         *written = done;
         return done == length;
     }
+
+    // On a descriptor opened with O_APPEND the system puts every write at
+    // the end as it makes it. A short write is a failure: the rest could
+    // land after another writer's bytes.
+    bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override {
+        ssize_t n;
+        do {
+            n = ::write(Descriptor(file), data, length);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 || static_cast<uint32_t>(n) != length) return false;
+        const off_t end = ::lseek(Descriptor(file), 0, SEEK_CUR);
+        if (end < static_cast<off_t>(length)) return false;
+        *offset = static_cast<uint64_t>(end) - length;
+        return true;
+    }
+
+    bool AppendsAtomically() const override { return true; }
 
     bool Truncate(Handle file) override {
         const off_t at = ::lseek(Descriptor(file), 0, SEEK_CUR);

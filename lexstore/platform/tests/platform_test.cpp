@@ -76,6 +76,31 @@ TEST(PlatformFile, ReadsAtAnOffset) {
     }
 }
 
+// Two handles append in turn, each from wherever its position is: every
+// append lands at the end as it is then, and tells where it began.
+TEST(PlatformFile, AppendsLandAtTheEndAndTellWhere) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("data.bin");
+    File first, second;
+    ASSERT_TRUE(first.Open(path.c_str(), FileAccess::ReadAppend, FileShare::ReadWrite, FileCreation::OpenOrCreate));
+    ASSERT_TRUE(second.Open(path.c_str(), FileAccess::ReadAppend, FileShare::ReadWrite, FileCreation::OpenExisting));
+    struct Step {
+        File* file;
+        const char* bytes;
+        uint64_t offset;
+    };
+    const Step steps[] = {{&first, "abc", 0}, {&second, "defg", 3}, {&first, "h", 7}, {&second, "ij", 8}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.file->Seek(1, nullptr));
+        uint64_t offset = 99;
+        ASSERT_TRUE(step.file->Append(step.bytes, static_cast<uint32_t>(std::string(step.bytes).size()), &offset));
+        EXPECT_EQ(offset, step.offset) << step.bytes;
+    }
+    char buffer[10] = {};
+    ASSERT_TRUE(second.ReadAt(0, buffer, sizeof buffer));
+    EXPECT_EQ(std::string(buffer, sizeof buffer), "abcdefghij");
+}
+
 TEST(PlatformFile, ReadOnlyFilesRefuseWrites) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");

@@ -18,7 +18,9 @@ OVERLAPPED RangeStart(uint64_t offset) {
 class Win32Files final : public FileSystem {
 public:
     Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
-        const DWORD rights = access == FileAccess::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        // ReadAppend opens for writing as well: appends seek to the end and
+        // write, with the caller keeping other writers out.
+        const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
         const DWORD sharing = share == FileShare::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
         HANDLE handle =

@@ -202,11 +202,22 @@ protected:
     std::unique_ptr<Store> first, second;
 };
 
-// Two writers append at the same moment: the second steps in after the
-// first found the data file's end and before it wrote there. The second may
-// wait and fail, but no record may end up naming the other's bytes, and the
-// bytes of both land apart.
-TEST_F(UpdateConcurrency, AppendsOfTwoWritersNeverShareBytes) {
+// Two writers append at the same moment: the second steps in just before the
+// first writes, after it found the data file's end where the system cannot
+// append in one step. The second may wait and fail, but no record may end
+// up naming the other's bytes, and the bytes of both land apart. Run where
+// the system appends in one step and where the writers lock.
+class UpdateAppendRace : public UpdateConcurrency, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam()) files.RefuseAtomicAppends();
+        UpdateConcurrency::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(AtomicOrLocked, UpdateAppendRace, ::testing::Bool());
+
+TEST_P(UpdateAppendRace, AppendsOfTwoWritersNeverShareBytes) {
     LexResult secondAdd = LEX_OK;
     files.Before(Operation::Write, u"s.dat", [&] {
         uint32_t index = 0;
