@@ -30,6 +30,8 @@ int32_t CStringCompare::Compare(const char16_t* first, const char16_t* second) c
     return Compare(first, -1, second, -1);
 }
 
+bool CStringCompare::SortKey(const char16_t*, std::string*) const { return false; }
+
 // --- CRT ---------------------------------------------------------------------
 
 CStringCompareCRT::CStringCompareCRT()
@@ -81,6 +83,12 @@ int32_t CStringCompareNT::Compare(const char16_t* first, int32_t firstLength,
         return sign;
     }
     return m_fallback.Compare(first, firstLength, second, secondLength);
+}
+
+// Where the platform compares, its sort keys follow the same order; where
+// it refuses the locale, Compare falls back and so do the callers.
+bool CStringCompareNT::SortKey(const char16_t* text, std::string* key) const {
+    return platform::SortKeyUtf16(m_lcid, m_flags, text, key);
 }
 
 // --- 9x ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lexstore {
 
@@ -26,6 +27,9 @@ public:
     virtual int32_t Compare(const char16_t* first, int32_t firstLength, const char16_t* second,
                             int32_t secondLength) const = 0;
     virtual int32_t Compare(const char16_t* first, const char16_t* second) const;
+    // A NUL-terminated text's sort key, whose byte order is the order of
+    // Compare; false when there is none, and then callers compare.
+    virtual bool SortKey(const char16_t* text, std::string* key) const;
     virtual ~CStringCompare() = default;
 };
 
@@ -57,6 +61,7 @@ public:
     void SetFlags(uint32_t flags) override;
     int32_t Compare(const char16_t* first, int32_t firstLength, const char16_t* second,
                     int32_t secondLength) const override;
+    bool SortKey(const char16_t* text, std::string* key) const override;
 
 private:
     uint32_t m_lcid;

@@ -7,6 +7,7 @@
 #include "file_system.h"
 
 #include <cstdint>
+#include <string>
 
 namespace lexstore::platform {
 
@@ -93,6 +94,12 @@ constexpr uint32_t kStringSort = 0x1000;   // SORT_STRINGSORT
 
 int CompareUtf16(uint32_t lcid, uint32_t flags, const char16_t* first, int32_t firstLength,
                  const char16_t* second, int32_t secondLength);
+// A NUL-terminated text's sort key: keys in byte order (unsigned, a key
+// before any longer one it begins) are in the order CompareUtf16 gives
+// with the same locale and flags, equal keys for texts it calls equal.
+// False where the system offers no such keys (callers then compare), and
+// when the locale or the flags are refused.
+bool SortKeyUtf16(uint32_t lcid, uint32_t flags, const char16_t* text, std::string* key);
 // The same on multibyte text in the locale's ANSI code page.
 int CompareMultiByte(uint32_t lcid, uint32_t flags, const char* first, int32_t firstLength,
                      const char* second, int32_t secondLength);

@@ -388,9 +388,36 @@ void CSearchEngineUpdate::SortAdded() {
     for (size_t position = m_addedInOrder; position < m_added.size(); ++position) {
         if (m_added[position].key[0] != u'\0') m_addedOrder.push_back(static_cast<uint32_t>(position));
     }
-    std::stable_sort(m_addedOrder.begin() + sorted, m_addedOrder.end(), before);
+    if (!SortBySortKeys(m_addedOrder.begin() + sorted, m_addedOrder.end())) {
+        std::stable_sort(m_addedOrder.begin() + sorted, m_addedOrder.end(), before);
+    }
     std::inplace_merge(m_addedOrder.begin(), m_addedOrder.begin() + sorted, m_addedOrder.end(), before);
     m_addedInOrder = m_added.size();
+}
+
+// Sorts added records' positions, records of equal keys in the order they
+// came, by the comparator's sort keys: one key per record instead of a
+// comparison per pair. False, with the positions as they were, when the
+// comparator has no sort keys.
+bool CSearchEngineUpdate::SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last) {
+    const auto count = static_cast<size_t>(last - first);
+    std::string keys;
+    std::vector<std::pair<size_t, size_t>> spans;  // each record's key in keys
+    spans.reserve(count);
+    std::string key;
+    for (auto it = first; it != last; ++it) {
+        if (!g_sharedComparator->SortKey(m_added[*it].key, &key)) return false;
+        spans.emplace_back(keys.size(), key.size());
+        keys += key;
+    }
+    const auto keyOf = [&](size_t i) { return std::string_view(keys).substr(spans[i].first, spans[i].second); };
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    // Unsigned bytes: std::char_traits<char> compares as unsigned char.
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<uint32_t> positions(first, last);
+    for (size_t i = 0; i < count; ++i) first[static_cast<std::ptrdiff_t>(i)] = positions[order[i]];
+    return true;
 }
 
 // An added record that is deleted leaves the order while its key still

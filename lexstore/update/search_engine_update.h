@@ -78,6 +78,7 @@ private:
     LexResult WriteIndex(const ByteBuffer& content);
     bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
     void SortRecords();
+    bool SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last);
     uint32_t Total() const;
     IndexRecord* RecordAt(uint32_t index);
     IndexRecord* LiveRecordAt(uint32_t index);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace lexstore {
 namespace {
@@ -96,6 +97,36 @@ TEST(StringCompareNT, UsesThePlatformCollation) {
     compare.SetFlags(kFlagsStringSort);
     EXPECT_NE(compare.Compare(u"\u00C9cole", u"\u00E9cole"), 0);
     EXPECT_EQ(compare.Compare(u"\u00E9cole", u"\u00E9cole"), 0);
+}
+
+// Where the platform has sort keys, their byte order is Compare's order for
+// every pair, under each locale and set of flags; a refused locale has none.
+TEST(StringCompareNT, SortKeysOrderAsCompareDoes) {
+    const std::u16string texts[] = {u"",      u"a",     u"A",      u"ab",    u"aB",    u"\u00E9cole", u"\u00C9COLE",
+                                    u"ecole", u"co-op", u"coop",   u"co op", u"_",     u"Z",          u"\u4E2D\u6587",
+                                    u"\u4E2D", u"10",  u"9",      u"a\u0301", u"\u00E1", u"zz",     u"ZZ"};
+    CStringCompareNT compare;
+    std::string key;
+    if (!compare.SortKey(u"a", &key)) GTEST_SKIP() << "the platform compares without sort keys";
+    for (const uint32_t locale : {0x0409u, 0x0804u}) {
+        for (const uint32_t flags : {0u, kFlagsStringSort, kFlagsStringSortIgnoreCase}) {
+            compare.SetLocale(locale);
+            compare.SetFlags(flags);
+            for (const std::u16string& first : texts) {
+                std::string firstKey;
+                ASSERT_TRUE(compare.SortKey(first.c_str(), &firstKey));
+                for (const std::u16string& second : texts) {
+                    ASSERT_TRUE(compare.SortKey(second.c_str(), &key));
+                    EXPECT_EQ(Sign(std::string_view(firstKey).compare(key)),
+                              Sign(compare.Compare(first.c_str(), second.c_str())))
+                        << "locale " << locale << " flags " << flags << " item " << (&first - texts) << " vs "
+                        << (&second - texts);
+                }
+            }
+        }
+    }
+    compare.SetLocale(0x7FFF7FFF);
+    EXPECT_FALSE(compare.SortKey(u"a", &key));
 }
 
 // A locale the platform refuses sends every comparison to the CRT fallback,

@@ -7,6 +7,7 @@
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -137,6 +138,25 @@ int CompareUtf16(uint32_t lcid, uint32_t flags, const char16_t* first, int32_t f
     case UCOL_LESS: return kCompareLess;
     case UCOL_EQUAL: return kCompareEqual;
     default: return kCompareGreater;
+    }
+}
+
+// ICU's sort keys compare as its collator does; the terminating zero byte
+// is left off.
+bool SortKeyUtf16(uint32_t lcid, uint32_t flags, const char16_t* text, std::string* key) {
+    if (text == nullptr || (flags & ~(kIgnoreCase | kStringSort)) != 0) return false;
+    UCollator* collator = CollatorFor(ResolveLocale(lcid), flags);
+    if (collator == nullptr) return false;
+    key->resize(std::max<size_t>(key->capacity(), 64));
+    for (;;) {
+        const int32_t needed = ucol_getSortKey(collator, text, -1, reinterpret_cast<uint8_t*>(key->data()),
+                                               static_cast<int32_t>(key->size()));
+        if (needed <= 0) return false;
+        if (static_cast<size_t>(needed) <= key->size()) {
+            key->resize(static_cast<size_t>(needed) - 1);
+            return true;
+        }
+        key->resize(static_cast<size_t>(needed));
     }
 }
 

@@ -50,11 +50,9 @@ TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
 // up to its end, past it, and with the position left elsewhere.
 TEST(PlatformFile, ReadsAtAnOffset) {
     TempDir dir;
-    const std::u16string path = dir.PathOf("data.bin");
     File file;
-    ASSERT_TRUE(file.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenOrCreate));
-    uint32_t written = 0;
-    ASSERT_TRUE(file.Write("0123456789", 10, &written));
+    ASSERT_TRUE(file.Open(dir.WriteFile("data.bin", "0123456789").c_str(), FileAccess::Read, FileShare::ReadWrite,
+                          FileCreation::OpenExisting));
     struct Case {
         uint64_t offset;
         uint64_t length;

@@ -292,7 +292,8 @@ TEST(UpdateEdit, FindMatchesAPlainScan) {
     TempDir dir;
     const std::u16string path = dir.PathOf("s.dat");
     std::mt19937 random(11);
-    const std::u16string letters = u"abAB\u00E9";
+    // Latin, Greek and Han letters and a hyphen: collation weights of every size.
+    const std::u16string letters = u"abAB\u00E9\u03B1\u4E2D-";
     auto randomKey = [&] {
         std::u16string key;
         for (size_t n = 1 + random() % 3; n > 0; --n) key += letters[random() % letters.size()];
