@@ -22,6 +22,9 @@ constexpr char16_t kJournalSuffix[] = u"-journal";
 CStringCompare* g_sharedComparator = nullptr;
 int32_t g_instanceCount = 0;
 
+// Deleted records keep an empty key.
+bool IsLiveRecord(const IndexRecord& record) { return record.key[0] != u'\0'; }
+
 bool IsIndexExtension(const char16_t* extension) {
     const char16_t idx[] = u"idx";
     for (int i = 0; i < 4; ++i) {
@@ -628,9 +631,8 @@ LexResult CSearchEngineUpdate::Flush() {
         return LEX_E_OUTOFMEMORY;
     }
 
-    ByteBuffer content;
-    uint32_t checksum = 0;
-    if (const LexResult result = BuildIndex(&content, &checksum); result != LEX_OK) return result;
+    IndexHeader header {};
+    if (const LexResult result = PlanIndex(&header); result != LEX_OK) return result;
 
     // The stale check and the writes are one step for every writer of the
     // store: no other flush can pass the check before this one is written.
@@ -641,51 +643,76 @@ LexResult CSearchEngineUpdate::Flush() {
     if (!m_indexFile.ReadAt(12, stored, sizeof stored)) return LEX_E_IO;
     if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
 
-    if (const LexResult result = WriteIndex(content); result != LEX_OK) return result;
-    m_header.checksum = checksum;
+    if (const LexResult result = WriteIndex(header); result != LEX_OK) return result;
+    m_header.checksum = header.checksum;
     m_isDirty = 0;
     return LEX_OK;
 }
 
-// The index file's new content: the live records in key order, after the
-// header and the user data. The loaded records are in key order and the
-// added ones are kept in it, so the two are merged rather than sorted:
-// each added record goes before the first loaded one that does not order
-// before it. The content is always laid out as the format's own 76-byte
-// header describes, whatever header size the loaded file declared.
-LexResult CSearchEngineUpdate::BuildIndex(ByteBuffer* content, uint32_t* checksum) const {
+// The new index file's header: the live records in key order, after the
+// header and the user data, laid out as the format's own 76-byte header
+// describes whatever header size the loaded file declared; the checksum
+// covers the content that ForEachIndexPiece makes.
+LexResult CSearchEngineUpdate::PlanIndex(IndexHeader* header) const {
     // Deleted records are left out by their empty key: a live key may
     // compare equal to the empty one (an ignorable character).
-    const auto isLive = [](const IndexRecord& record) { return record.key[0] != u'\0'; };
-    const auto count = static_cast<uint64_t>(std::count_if(m_records.begin(), m_records.end(), isLive) +
-                                             m_added.CountIf(isLive));
+    const auto count = static_cast<uint64_t>(std::count_if(m_records.begin(), m_records.end(), IsLiveRecord) +
+                                             m_added.CountIf(IsLiveRecord));
     if (count * kIndexRecordSize + kIndexHeaderSize + m_userDataSize > UINT32_MAX) return LEX_E_IO;
 
-    IndexHeader header = m_header;
-    header.recordCount = static_cast<uint32_t>(count);
-    header.headerSize = kIndexHeaderSize;
-    header.userDataOffset = kIndexHeaderSize;
-    header.userDataSize = m_userDataSize;
-    header.recordTableOffset = kIndexHeaderSize + m_userDataSize;
-    header.recordTableSize = header.recordCount * kIndexRecordSize;
-    header.indexFileSize = header.recordTableOffset + header.recordTableSize;
-    try {
-        content->resize(header.indexFileSize);
-    } catch (const std::bad_alloc&) {
-        return LEX_E_OUTOFMEMORY;
-    }
-    uint8_t* bytes = content->data();
-    if (m_userDataSize != 0) std::memcpy(bytes + kIndexHeaderSize, m_userData.get(), m_userDataSize);
+    *header = m_header;
+    header->recordCount = static_cast<uint32_t>(count);
+    header->headerSize = kIndexHeaderSize;
+    header->userDataOffset = kIndexHeaderSize;
+    header->userDataSize = m_userDataSize;
+    header->recordTableOffset = kIndexHeaderSize + m_userDataSize;
+    header->recordTableSize = header->recordCount * kIndexRecordSize;
+    header->indexFileSize = header->recordTableOffset + header->recordTableSize;
+    header->checksum = 0;
+    uint16_t crc = 0;
+    bool first = true;
+    const bool made = ForEachIndexPiece(*header, [&](const uint8_t* bytes, size_t size) {
+        const size_t skipped = first ? kIndexChecksumStart : 0;
+        first = false;
+        crc = Crc16Arc(bytes + skipped, size - skipped, crc);
+        return true;
+    });
+    if (!made) return LEX_E_OUTOFMEMORY;
+    header->checksum = crc;
+    return LEX_OK;
+}
 
-    uint8_t* out = bytes + header.recordTableOffset;
+// Hands take the new index file's content in order, in pieces of up to a
+// mebibyte made in one reused buffer: the header as given, the user data,
+// then the live records. The loaded records are in key order and the
+// added ones are kept in it, so the two are merged rather than sorted:
+// each added record goes before the first loaded one that does not order
+// before it. False when the buffer cannot be had or take refuses a piece.
+bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header,
+                                            const std::function<bool(const uint8_t*, size_t)>& take) const {
+    constexpr size_t kPieceRecords = 2000;  // about a mebibyte
+    ByteBuffer piece;
+    try {
+        piece.resize(std::max<size_t>(kIndexHeaderSize + m_userDataSize, kPieceRecords * kIndexRecordSize));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    WriteIndexHeader(header, piece.data());
+    if (m_userDataSize != 0) std::memcpy(piece.data() + kIndexHeaderSize, m_userData.get(), m_userDataSize);
+    size_t filled = kIndexHeaderSize + m_userDataSize;
+    bool taken = true;
     auto write = [&](const IndexRecord& record) {
-        WriteIndexRecords(&record, 1, out);
-        out += kIndexRecordSize;
+        if (filled + kIndexRecordSize > piece.size()) {
+            taken = taken && take(piece.data(), filled);
+            filled = 0;
+        }
+        WriteIndexRecords(&record, 1, piece.data() + filled);
+        filled += kIndexRecordSize;
     };
     size_t loaded = 0;  // the loaded records before this one are written
     auto writeLoadedUpTo = [&](size_t end) {
         for (; loaded < end; ++loaded) {
-            if (isLive(m_records[loaded])) write(m_records[loaded]);
+            if (IsLiveRecord(m_records[loaded])) write(m_records[loaded]);
         }
     };
     for (const uint32_t position : m_addedOrder) {
@@ -694,13 +721,7 @@ LexResult CSearchEngineUpdate::BuildIndex(ByteBuffer* content, uint32_t* checksu
         write(record);
     }
     writeLoadedUpTo(m_records.size());
-
-    header.checksum = 0;
-    WriteIndexHeader(header, bytes);
-    header.checksum = Crc16Arc(bytes + kIndexChecksumStart, content->size() - kIndexChecksumStart);
-    WriteIndexHeader(header, bytes);
-    *checksum = header.checksum;
-    return LEX_OK;
+    return taken && take(piece.data(), filled);
 }
 
 // The index file as it is, when it is a whole index smaller than than:
@@ -723,20 +744,20 @@ bool CSearchEngineUpdate::ReadSmallerIndex(uint64_t than, ByteBuffer* index) {
 // not synced, the index file holds the old index or the new one, or the
 // journal holds one of them for the next Open to take; and every record of
 // either names data that is on the disk.
-LexResult CSearchEngineUpdate::WriteIndex(const ByteBuffer& content) {
+LexResult CSearchEngineUpdate::WriteIndex(const IndexHeader& header) {
     if (!m_dataFile.Sync()) return LEX_E_IO;
     {
         ByteBuffer previous;
-        const ByteBuffer& kept = ReadSmallerIndex(content.size(), &previous) ? previous : content;
+        const bool keepPrevious = ReadSmallerIndex(header.indexFileSize, &previous);
         platform::File journal;
-        uint64_t reached = 0;
         uint32_t written = 0;
         const bool journaled =
             journal.Open(m_journalPath.c_str(), platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
                          platform::FileCreation::OpenOrCreate) &&
-            journal.Seek(0, &reached) && reached == 0 &&
-            journal.Write(kept.data(), static_cast<uint32_t>(kept.size()), &written) && journal.Truncate() &&
-            journal.Sync();
+            (keepPrevious ? WriteFrom0(journal) &&
+                                journal.Write(previous.data(), static_cast<uint32_t>(previous.size()), &written)
+                          : WriteIndexTo(journal, header)) &&
+            journal.Truncate() && journal.Sync();
         journal.Close();
         // The journal must also be found after a power loss.
         if (!journaled || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
@@ -745,9 +766,22 @@ LexResult CSearchEngineUpdate::WriteIndex(const ByteBuffer& content) {
         }
     }
     // From here a failure leaves the journal for the next Open.
-    if (!WriteIndexFile(content)) return LEX_E_IO;
+    if (!WriteIndexTo(m_indexFile, header) || !m_indexFile.Truncate() || !m_indexFile.Sync()) return LEX_E_IO;
     if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
+}
+
+bool CSearchEngineUpdate::WriteFrom0(platform::File& file) {
+    uint64_t reached = 0;
+    return file.Seek(0, &reached) && reached == 0;
+}
+
+// The new index from the start of file, left uncut and unsynced.
+bool CSearchEngineUpdate::WriteIndexTo(platform::File& file, const IndexHeader& header) const {
+    return WriteFrom0(file) && ForEachIndexPiece(header, [&](const uint8_t* bytes, size_t size) {
+               uint32_t written = 0;
+               return file.Write(bytes, static_cast<uint32_t>(size), &written);
+           });
 }
 
 // Pattern searches belong to compiled dictionaries.

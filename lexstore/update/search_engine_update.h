@@ -10,6 +10,7 @@
 #include "string_compare.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,9 +74,13 @@ private:
     LexResult DiscardJournal();
     LexResult RecoverFromJournal(LexResult indexResult);
     bool WriteIndexFile(const ByteBuffer& content);
-    LexResult BuildIndex(ByteBuffer* content, uint32_t* checksum) const;
+    LexResult PlanIndex(IndexHeader* header) const;
+    bool ForEachIndexPiece(const IndexHeader& header,
+                           const std::function<bool(const uint8_t*, size_t)>& take) const;
+    bool WriteIndexTo(platform::File& file, const IndexHeader& header) const;
+    static bool WriteFrom0(platform::File& file);
     size_t FirstLoadedNotBefore(const char16_t* key, size_t low) const;
-    LexResult WriteIndex(const ByteBuffer& content);
+    LexResult WriteIndex(const IndexHeader& header);
     bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
     void SortRecords();
     bool SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last);

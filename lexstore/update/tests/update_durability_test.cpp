@@ -72,6 +72,16 @@ Content EditToMore(Store& store) {
     return store.Read();
 }
 
+// Enough records that the new index is written in several pieces.
+Content EditToMany(Store& store) {
+    Edit(store);
+    for (int i = 0; i < 2500; ++i) {
+        const std::string digits = std::to_string(10000 + i);
+        store.Add(u"many" + std::u16string(digits.begin(), digits.end()), "m");
+    }
+    return store.Read();
+}
+
 Content EditToFewer(Store& store) {
     Edit(store);
     for (uint32_t index : {0u, 7u, 8u}) EXPECT_EQ(store->DeleteEntry(index), LEX_OK);
@@ -120,6 +130,7 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
     };
     for (const EditCase& edit : {EditCase {"as many records", &Edit, false},
                                  EditCase {"more records", &EditToMore, true},
+                                 EditCase {"many more records", &EditToMany, true},
                                  EditCase {"fewer records", &EditToFewer, false}}) {
         int recoveredOld = 0, recoveredNew = 0;
         for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite, Loss::OneFileKept}) {
