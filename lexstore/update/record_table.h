@@ -5,9 +5,11 @@
 
 #include "index_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -41,43 +43,64 @@ public:
 using RecordTable = std::vector<IndexRecord, DefaultInitAllocator<IndexRecord>>;
 using ByteBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
-// Records in the order they were appended, in chunks that never move, so
-// that a record stays where it is while more are appended. (A deque would
-// allocate each record of this size on its own.)
-class StableRecords {
-public:
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    IndexRecord& operator[](size_t i) { return m_chunks[i / kChunk][i % kChunk]; }
-    const IndexRecord& operator[](size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
-    IndexRecord& back() { return (*this)[m_size - 1]; }
+// A record added since the store was opened, kept small: most of an index
+// record is the room its key does not use.
+struct AddedRecord {
+    char16_t* key;  // NUL-terminated in AddedRecords' key store; emptied on deletion
+    uint32_t tag;
+    uint32_t dataOffset;
+    uint32_t dataSize;
+};
 
-    // Throws std::bad_alloc, having changed nothing, when a chunk cannot be had.
-    void push_back(const IndexRecord& record) {
-        if (m_size == m_chunks.size() * kChunk) {
-            m_chunks.reserve(m_chunks.size() + 1);
-            m_chunks.push_back(std::make_unique_for_overwrite<IndexRecord[]>(kChunk));
-        }
-        m_chunks[m_size / kChunk][m_size % kChunk] = record;
-        ++m_size;
+// The added records in the order they came. Their keys lie in chunks that
+// never move, so that a key stays where it is while more are added.
+class AddedRecords {
+public:
+    size_t size() const { return m_records.size(); }
+    AddedRecord& operator[](size_t i) { return m_records[i]; }
+    const AddedRecord& operator[](size_t i) const { return m_records[i]; }
+    AddedRecord& back() { return m_records.back(); }
+
+    // Throws std::bad_alloc, having added no record, when memory runs out.
+    void push_back(std::u16string_view key, uint32_t tag, uint32_t dataOffset, uint32_t dataSize) {
+        char16_t* stored = StoreKey(key);
+        m_records.push_back({stored, tag, dataOffset, dataSize});
     }
-    void pop_back() { --m_size; }
+    // The record's key keeps its room until clear.
+    void pop_back() { m_records.pop_back(); }
     void clear() {
-        m_chunks.clear();
-        m_size = 0;
+        m_records.clear();
+        m_records.shrink_to_fit();
+        m_keyChunks.clear();
+        m_chunkUsed = kChunkUnits;
     }
 
     template <class Predicate>
     size_t CountIf(Predicate predicate) const {
         size_t count = 0;
-        for (size_t i = 0; i < m_size; ++i) count += predicate((*this)[i]) ? 1 : 0;
+        for (const AddedRecord& record : m_records) count += predicate(record) ? 1 : 0;
         return count;
     }
 
 private:
-    static constexpr size_t kChunk = 256;
-    std::vector<std::unique_ptr<IndexRecord[]>> m_chunks;
-    size_t m_size = 0;
+    static constexpr size_t kChunkUnits = 32768;  // far more than the longest key
+
+    char16_t* StoreKey(std::u16string_view key) {
+        if (kChunkUnits - m_chunkUsed < key.size() + 1) {
+            std::unique_ptr<char16_t[]> chunk = std::make_unique_for_overwrite<char16_t[]>(kChunkUnits);
+            m_keyChunks.push_back(std::move(chunk));
+            m_chunkUsed = 0;
+        }
+        char16_t* stored = m_keyChunks.back().get() + m_chunkUsed;
+        std::copy(key.begin(), key.end(), stored);
+        stored[key.size()] = u'\0';
+        m_chunkUsed += key.size() + 1;
+        return stored;
+    }
+
+    std::vector<AddedRecord> m_records;
+    std::vector<std::unique_ptr<char16_t[]>> m_keyChunks;
+    size_t m_chunkUsed = kChunkUnits;  // in the last chunk; a full one when there is none
 };
 
 }  // namespace lexstore

@@ -22,8 +22,18 @@ constexpr char16_t kJournalSuffix[] = u"-journal";
 CStringCompare* g_sharedComparator = nullptr;
 int32_t g_instanceCount = 0;
 
-// Deleted records keep an empty key.
-bool IsLiveRecord(const IndexRecord& record) { return record.key[0] != u'\0'; }
+// Deleted records keep an empty key; loaded and added records alike.
+constexpr auto IsLiveRecord = [](const auto& record) { return record.key[0] != u'\0'; };
+
+// An added record as the index file holds it.
+IndexRecord ToIndexRecord(const AddedRecord& added) {
+    IndexRecord record {};
+    std::char_traits<char16_t>::copy(record.key, added.key, std::char_traits<char16_t>::length(added.key));
+    record.tag = added.tag;
+    record.dataOffset = added.dataOffset;
+    record.dataSize = added.dataSize;
+    return record;
+}
 
 bool IsIndexExtension(const char16_t* extension) {
     const char16_t idx[] = u"idx";
@@ -247,7 +257,7 @@ LexResult CSearchEngineUpdate::Close() {
     m_records.clear();
     m_records.shrink_to_fit();
     m_added.clear();
-    m_addedKeys.clear();
+    m_addedKeys.Clear();
     m_addedOrder.clear();
     m_addedInOrder = 0;
     m_deletedFirstUnits.clear();
@@ -285,16 +295,27 @@ LexResult CSearchEngineUpdate::GetUserData(void* buffer, uint32_t* size) {
 
 uint32_t CSearchEngineUpdate::Total() const { return static_cast<uint32_t>(m_records.size() + m_added.size()); }
 
-IndexRecord* CSearchEngineUpdate::RecordAt(uint32_t index) {
-    if (index < m_records.size()) return &m_records[index];
-    if (index - m_records.size() < m_added.size()) return &m_added[index - m_records.size()];
+// The key of the record at index, loaded or added (empty when deleted), or
+// null for an index out of range.
+char16_t* CSearchEngineUpdate::KeyAt(uint32_t index) {
+    if (index < m_records.size()) return m_records[index].key;
+    if (index - m_records.size() < m_added.size()) return m_added[index - m_records.size()].key;
     return nullptr;
 }
 
-// The record of a live entry, or null for an index out of range or deleted.
-IndexRecord* CSearchEngineUpdate::LiveRecordAt(uint32_t index) {
-    IndexRecord* record = RecordAt(index);
-    return record != nullptr && record->key[0] != u'\0' ? record : nullptr;
+// Calls use with the live record at index, a loaded IndexRecord or an
+// AddedRecord: both have a key, a tag and the data's offset and size.
+// LEX_E_BADINDEX for an index out of range or deleted.
+template <class Use>
+LexResult CSearchEngineUpdate::WithLiveRecord(uint32_t index, Use use) {
+    if (index < m_records.size()) {
+        return IsLiveRecord(m_records[index]) ? use(m_records[index]) : LEX_E_BADINDEX;
+    }
+    if (index - m_records.size() < m_added.size()) {
+        AddedRecord& record = m_added[index - m_records.size()];
+        return IsLiveRecord(record) ? use(record) : LEX_E_BADINDEX;
+    }
+    return LEX_E_BADINDEX;
 }
 
 // The loaded records are sorted by the comparator, so the first one that
@@ -324,7 +345,7 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
         first, m_addedOrder.end(), key,
         [&](const char16_t* k, uint32_t position) { return compare.Compare(m_added[position].key, k) > 0; });
     for (auto it = first; it != last; ++it) {
-        const IndexRecord& record = m_added[*it];
+        const AddedRecord& record = m_added[*it];
         const auto at = static_cast<uint32_t>(m_records.size() + *it);
         if (probe == record.key) {
             *index = at;
@@ -367,7 +388,7 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
 bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key) const {
     if (key[0] == u'\0') return false;  // the key of a deleted record
     const std::u16string_view probe(key);
-    if (m_addedKeys.count(probe) != 0) return true;
+    if (m_addedKeys.Contains(probe)) return true;
     for (size_t i = FirstLoadedNotBefore(key, 0); i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
@@ -476,36 +497,37 @@ size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low
 
 LexResult CSearchEngineUpdate::GetKey(uint32_t index, char16_t* buffer, uint32_t* size) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
-    const IndexRecord* record = LiveRecordAt(index);
-    if (record == nullptr) return LEX_E_BADINDEX;
-    const auto units = static_cast<uint32_t>(std::char_traits<char16_t>::length(record->key) + 1);
-    if (buffer != nullptr) {
-        if (*size < 2 * units) return LEX_E_BUFFERTOOSMALL;
-        std::char_traits<char16_t>::copy(buffer, record->key, units);
-    }
-    *size = 2 * units;
-    return LEX_OK;
+    return WithLiveRecord(index, [&](const auto& record) {
+        const auto units = static_cast<uint32_t>(std::char_traits<char16_t>::length(record.key) + 1);
+        if (buffer != nullptr) {
+            if (*size < 2 * units) return LEX_E_BUFFERTOOSMALL;
+            std::char_traits<char16_t>::copy(buffer, record.key, units);
+        }
+        *size = 2 * units;
+        return LEX_OK;
+    });
 }
 
 LexResult CSearchEngineUpdate::GetEntry(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;
-    const IndexRecord* record = LiveRecordAt(index);
-    if (record == nullptr) return LEX_E_BADINDEX;
-    // Data said to lie past the data file's end means a damaged index. It is
-    // caught where the size is first reported, before a caller allocates it.
-    uint64_t fileSize = 0;
-    if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
-    if (uint64_t {record->dataOffset} + record->dataSize > fileSize) return LEX_E_INVALIDFILE;
-    if (buffer != nullptr) {
-        if (*size < record->dataSize) return LEX_E_BUFFERTOOSMALL;
-        if (record->dataSize != 0 &&
-            !m_dataFile.ReadAt(record->dataOffset, static_cast<uint8_t*>(buffer), record->dataSize)) {
-            return LEX_E_IO;
+    return WithLiveRecord(index, [&](const auto& record) {
+        // Data said to lie past the data file's end means a damaged index. It
+        // is caught where the size is first reported, before a caller
+        // allocates it.
+        uint64_t fileSize = 0;
+        if (!m_dataFile.Size(&fileSize)) return LEX_E_IO;
+        if (uint64_t {record.dataOffset} + record.dataSize > fileSize) return LEX_E_INVALIDFILE;
+        if (buffer != nullptr) {
+            if (*size < record.dataSize) return LEX_E_BUFFERTOOSMALL;
+            if (record.dataSize != 0 &&
+                !m_dataFile.ReadAt(record.dataOffset, static_cast<uint8_t*>(buffer), record.dataSize)) {
+                return LEX_E_IO;
+            }
         }
-    }
-    *size = record->dataSize;
-    *tag = record->tag;
-    return LEX_OK;
+        *size = record.dataSize;
+        *tag = record.tag;
+        return LEX_OK;
+    });
 }
 
 LexResult CSearchEngineUpdate::GetNeighbours(uint32_t index, int32_t direction, int32_t* count,
@@ -519,7 +541,7 @@ LexResult CSearchEngineUpdate::GetNeighbours(uint32_t index, int32_t direction, 
     for (uint32_t i = index; found < *count;) {
         if (direction == 1 ? i + 1 >= total : i == 0) break;
         i = direction == 1 ? i + 1 : i - 1;
-        if (LiveRecordAt(i) != nullptr) indexes[found++] = i;
+        if (const char16_t* key = KeyAt(i); key != nullptr && key[0] != u'\0') indexes[found++] = i;
     }
     if (direction == -1) std::reverse(indexes, indexes + found);
     *count = found;
@@ -568,17 +590,14 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     if (key == nullptr) return LEX_E_INVALIDARG;
     const size_t length = std::char_traits<char16_t>::length(key);
     if (length >= kKeyUnits) return LEX_E_INVALIDARG;
-    IndexRecord record {};
-    std::char_traits<char16_t>::copy(record.key, key, length);
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
-    if (HasIdenticalKey(record.key)) return LEX_E_DUPLICATE;
+    if (HasIdenticalKey(key)) return LEX_E_DUPLICATE;
     const uint32_t at = Total();
-    if (const LexResult result = AppendData(data, size, &record.dataOffset); result != LEX_OK) return result;
-    record.dataSize = size;
-    record.tag = tag;
+    uint32_t dataOffset = 0;
+    if (const LexResult result = AppendData(data, size, &dataOffset); result != LEX_OK) return result;
     try {
-        m_added.push_back(record);
-        if (length != 0) m_addedKeys.emplace(m_added.back().key, length);
+        m_added.push_back(std::u16string_view(key, length), tag, dataOffset, size);
+        if (length != 0) m_addedKeys.Insert(std::u16string_view(m_added.back().key, length));
     } catch (const std::bad_alloc&) {
         if (Total() > at) m_added.pop_back();
         return LEX_E_OUTOFMEMORY;
@@ -592,33 +611,33 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
 
 LexResult CSearchEngineUpdate::DeleteEntry(uint32_t index) {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
-    IndexRecord* record = RecordAt(index);
-    if (record == nullptr) return LEX_E_BADINDEX;
-    if (record->key[0] != u'\0') {
+    char16_t* key = KeyAt(index);
+    if (key == nullptr) return LEX_E_BADINDEX;
+    if (key[0] != u'\0') {
         if (index < m_records.size()) {
-            m_deletedFirstUnits[index] = record->key[0];
+            m_deletedFirstUnits[index] = key[0];
         } else {
             RemoveFromAddedOrder(static_cast<uint32_t>(index - m_records.size()));
-            m_addedKeys.erase(std::u16string_view(record->key));
+            m_addedKeys.Erase(std::u16string_view(key));
         }
     }
-    record->key[0] = u'\0';
+    key[0] = u'\0';
     m_isDirty = 1;
     return LEX_OK;
 }
 
 LexResult CSearchEngineUpdate::ReplaceEntry(uint32_t index, const void* data, uint32_t size, uint32_t tag) {
     if (const LexResult result = CheckWritable(); result != LEX_OK) return result;
-    IndexRecord* record = LiveRecordAt(index);
-    if (record == nullptr) return LEX_E_BADINDEX;
-    uint32_t offset = 0;
-    if (const LexResult result = AppendData(data, size, &offset); result != LEX_OK) return result;
-    record->dataOffset = offset;
-    record->dataSize = size;
-    record->tag = tag;
-    m_header.maxEntrySize = std::max(m_header.maxEntrySize, size);
-    m_isDirty = 1;
-    return LEX_OK;
+    return WithLiveRecord(index, [&](auto& record) {
+        uint32_t offset = 0;
+        if (const LexResult result = AppendData(data, size, &offset); result != LEX_OK) return result;
+        record.dataOffset = offset;
+        record.dataSize = size;
+        record.tag = tag;
+        m_header.maxEntrySize = std::max(m_header.maxEntrySize, size);
+        m_isDirty = 1;
+        return LEX_OK;
+    });
 }
 
 LexResult CSearchEngineUpdate::Flush() {
@@ -716,9 +735,9 @@ bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header,
         }
     };
     for (const uint32_t position : m_addedOrder) {
-        const IndexRecord& record = m_added[position];
+        const AddedRecord& record = m_added[position];
         writeLoadedUpTo(FirstLoadedNotBefore(record.key, loaded));
-        write(record);
+        write(ToIndexRecord(record));
     }
     writeLoadedUpTo(m_records.size());
     return taken && take(piece.data(), filled);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "index_format.h"
+#include "key_set.h"
 #include "platform.h"
 #include "record_table.h"
 #include "search_engine.h"
@@ -16,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace lexstore {
@@ -85,8 +85,9 @@ private:
     void SortRecords();
     bool SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last);
     uint32_t Total() const;
-    IndexRecord* RecordAt(uint32_t index);
-    IndexRecord* LiveRecordAt(uint32_t index);
+    char16_t* KeyAt(uint32_t index);
+    template <class Use>
+    LexResult WithLiveRecord(uint32_t index, Use use);
     LexResult CheckWritable() const;
     LexResult AppendData(const void* data, uint32_t size, uint32_t* offset);
 
@@ -99,10 +100,10 @@ private:
     RecordTable m_records;
     std::unique_ptr<uint8_t[]> m_userData;
     uint32_t m_userDataSize = 0;
-    StableRecords m_added;
+    AddedRecords m_added;
     // The keys of the live added records, for the duplicate check of every
-    // add; they point into m_added, whose records never move.
-    std::unordered_set<std::u16string_view> m_addedKeys;
+    // add; they point into m_added's key store, where keys never move.
+    KeySet m_addedKeys;
     // The live added records by key in the comparator's order, records of
     // equal keys in the order they were added. Only lookups and Flush need
     // it, so the records added since are sorted in when one of them comes.

@@ -1,0 +1,66 @@
+#include "key_set.h"
+
+namespace lexstore {
+
+// 64-bit FNV-1a over the units, folded to 32 bits.
+uint32_t KeySet::Hash(std::u16string_view key) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (const char16_t unit : key) hash = (hash ^ unit) * 0x100000001B3u;
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+size_t KeySet::Find(std::u16string_view key, uint32_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.key == nullptr) return i;
+        if (!slot.erased && slot.hash == hash && std::u16string_view(slot.key, slot.length) == key) return i;
+    }
+}
+
+bool KeySet::Contains(std::u16string_view key) const {
+    return !m_slots.empty() && m_slots[Find(key, Hash(key))].key != nullptr;
+}
+
+void KeySet::Insert(std::u16string_view key) {
+    // At most half the slots are ever in use, so every probe ends.
+    if (2 * (m_used + 1) > m_slots.size()) Rehash(m_slots.empty() ? 64 : 4 * (m_live + 1));
+    if (key.data() == nullptr) key = u"";  // a null view would read as a never-used slot
+    const uint32_t hash = Hash(key);
+    Slot& slot = m_slots[Find(key, hash)];
+    if (slot.key != nullptr) return;
+    slot = Slot {key.data(), static_cast<uint32_t>(key.size()), hash, false};
+    ++m_live;
+    ++m_used;
+}
+
+void KeySet::Erase(std::u16string_view key) {
+    if (m_slots.empty()) return;
+    Slot& slot = m_slots[Find(key, Hash(key))];
+    if (slot.key == nullptr) return;
+    slot.erased = true;
+    --m_live;
+}
+
+void KeySet::Clear() {
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_live = m_used = 0;
+}
+
+void KeySet::Rehash(size_t wanted) {
+    size_t capacity = 64;
+    while (capacity < wanted) capacity *= 2;
+    std::vector<Slot> slots(capacity);
+    const size_t mask = capacity - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.key == nullptr || slot.erased) continue;
+        size_t i = slot.hash & mask;
+        while (slots[i].key != nullptr) i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    m_slots.swap(slots);
+    m_used = m_live;
+}
+
+}  // namespace lexstore

@@ -1,0 +1,41 @@
+// A set of keys held elsewhere, for the duplicate check of every add: an
+// open-addressing table of views, with each key's hash kept beside it so
+// that most probes compare no units.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace lexstore {
+
+class KeySet {
+public:
+    bool Contains(std::u16string_view key) const;
+    // The key's units must stay where they are while it is in the set. A
+    // key already there is not added again. Throws std::bad_alloc, leaving
+    // the set as it was, when the table cannot grow.
+    void Insert(std::u16string_view key);
+    void Erase(std::u16string_view key);
+    void Clear();
+    size_t Size() const { return m_live; }
+
+private:
+    struct Slot {
+        const char16_t* key = nullptr;  // null: never used
+        uint32_t length = 0;
+        uint32_t hash = 0;
+        bool erased = false;  // a key was here: probes go on past it
+    };
+
+    static uint32_t Hash(std::u16string_view key);
+    // The slot that holds key, or the first never-used slot of its probe.
+    size_t Find(std::u16string_view key, uint32_t hash) const;
+    void Rehash(size_t capacity);
+
+    std::vector<Slot> m_slots;  // a power of two long, or empty
+    size_t m_live = 0;
+    size_t m_used = 0;  // live and erased slots
+};
+
+}  // namespace lexstore
