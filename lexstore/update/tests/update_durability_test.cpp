@@ -72,10 +72,11 @@ Content EditToMore(Store& store) {
     return store.Read();
 }
 
-// Enough records that the new index is written in several pieces.
+// Enough records (a flush writes 2,000 at a time) that the new index is
+// written in two pieces.
 Content EditToMany(Store& store) {
     Edit(store);
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 2100; ++i) {
         const std::string digits = std::to_string(10000 + i);
         store.Add(u"many" + std::u16string(digits.begin(), digits.end()), "m");
     }
