@@ -712,7 +712,9 @@ bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header,
     constexpr size_t kPieceRecords = 2000;  // about a mebibyte
     ByteBuffer piece;
     try {
-        piece.resize(std::max<size_t>(kIndexHeaderSize + m_userDataSize, kPieceRecords * kIndexRecordSize));
+        // No larger than the whole index: a small store's flush stays small.
+        const size_t records = std::min<size_t>(kPieceRecords * kIndexRecordSize, header.recordTableSize);
+        piece.resize(std::max<size_t>(kIndexHeaderSize + m_userDataSize, records));
     } catch (const std::bad_alloc&) {
         return false;
     }
