@@ -14,7 +14,9 @@ size_t KeySet::Find(std::u16string_view key, uint32_t hash) const {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
         if (slot.key == nullptr) return i;
-        if (!slot.erased && slot.hash == hash && std::u16string_view(slot.key, slot.length) == key) return i;
+        if (slot.hash == hash && slot.length == key.size() && std::u16string_view(slot.key, slot.length) == key) {
+            return i;
+        }
     }
 }
 
@@ -23,13 +25,14 @@ bool KeySet::Contains(std::u16string_view key) const {
 }
 
 void KeySet::Insert(std::u16string_view key) {
-    // At most half the slots are ever in use, so every probe ends.
-    if (2 * (m_used + 1) > m_slots.size()) Rehash(m_slots.empty() ? 64 : 4 * (m_live + 1));
+    // At most half the slots are ever in use, so every probe ends; a
+    // growth leaves a quarter of them live.
+    if (2 * (m_used + 1) > m_slots.size()) Rehash(4 * m_live);
     if (key.data() == nullptr) key = u"";  // a null view would read as a never-used slot
     const uint32_t hash = Hash(key);
     Slot& slot = m_slots[Find(key, hash)];
     if (slot.key != nullptr) return;
-    slot = Slot {key.data(), static_cast<uint32_t>(key.size()), hash, false};
+    slot = Slot {key.data(), static_cast<uint32_t>(key.size()), hash};
     ++m_live;
     ++m_used;
 }
@@ -38,7 +41,7 @@ void KeySet::Erase(std::u16string_view key) {
     if (m_slots.empty()) return;
     Slot& slot = m_slots[Find(key, Hash(key))];
     if (slot.key == nullptr) return;
-    slot.erased = true;
+    slot.length = kErased;
     --m_live;
 }
 
@@ -54,7 +57,7 @@ void KeySet::Rehash(size_t wanted) {
     std::vector<Slot> slots(capacity);
     const size_t mask = capacity - 1;
     for (const Slot& slot : m_slots) {
-        if (slot.key == nullptr || slot.erased) continue;
+        if (slot.key == nullptr || slot.length == kErased) continue;
         size_t i = slot.hash & mask;
         while (slots[i].key != nullptr) i = (i + 1) & mask;
         slots[i] = slot;

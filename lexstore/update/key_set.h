@@ -21,11 +21,13 @@ public:
     size_t Size() const { return m_live; }
 
 private:
+    // A key was here: probes go on past the slot. No key is this long.
+    static constexpr uint32_t kErased = UINT32_MAX;
+
     struct Slot {
         const char16_t* key = nullptr;  // null: never used
-        uint32_t length = 0;
+        uint32_t length = 0;            // or kErased
         uint32_t hash = 0;
-        bool erased = false;  // a key was here: probes go on past it
     };
 
     static uint32_t Hash(std::u16string_view key);

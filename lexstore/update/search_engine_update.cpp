@@ -385,9 +385,9 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
 
 // Whether a live record has exactly this key: all that an add must know,
 // and it needs no order among the added records.
-bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key) const {
-    if (key[0] == u'\0') return false;  // the key of a deleted record
-    const std::u16string_view probe(key);
+bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) const {
+    if (length == 0) return false;  // the key of a deleted record
+    const std::u16string_view probe(key, length);
     if (m_addedKeys.Contains(probe)) return true;
     for (size_t i = FirstLoadedNotBefore(key, 0); i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
@@ -591,7 +591,7 @@ LexResult CSearchEngineUpdate::AddEntry(const char16_t* key, uint32_t* index, co
     const size_t length = std::char_traits<char16_t>::length(key);
     if (length >= kKeyUnits) return LEX_E_INVALIDARG;
     if (g_sharedComparator == nullptr) return LEX_E_INVALIDFILE;
-    if (HasIdenticalKey(key)) return LEX_E_DUPLICATE;
+    if (HasIdenticalKey(key, length)) return LEX_E_DUPLICATE;
     const uint32_t at = Total();
     uint32_t dataOffset = 0;
     if (const LexResult result = AppendData(data, size, &dataOffset); result != LEX_OK) return result;

@@ -64,7 +64,7 @@ public:
     void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
 
 private:
-    bool HasIdenticalKey(const char16_t* key) const;
+    bool HasIdenticalKey(const char16_t* key, size_t length) const;
     void SortAdded();
     void RemoveFromAddedOrder(uint32_t position);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
