@@ -12,7 +12,9 @@ constexpr uint8_t kIndexMagic[4] = {'W', 'H', 'X', 'U'};
 constexpr uint32_t kIndexFormatNumber = 8;
 constexpr uint16_t kIndexVersion = 0x1000;
 constexpr uint16_t kIndexSubVersion = 1;
-// The checksum covers the header from here on, then user data and records.
+// Where the header keeps its checksum, which covers the header from
+// kIndexChecksumStart on, then user data and records.
+constexpr uint32_t kIndexChecksumOffset = 12;
 constexpr uint32_t kIndexChecksumStart = 20;
 
 constexpr uint32_t kKeyUnits = 256;  // a key of at most 255 units and its terminator

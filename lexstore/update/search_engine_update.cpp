@@ -421,26 +421,44 @@ void CSearchEngineUpdate::SortAdded() {
 
 // Sorts added records' positions, records of equal keys in the order they
 // came, by the comparator's sort keys: one key per record instead of a
-// comparison per pair. False, with the positions as they were, when the
-// comparator has no sort keys.
+// comparison per pair. Each key's first eight bytes, as one number, decide
+// most comparisons without reaching into the keys. False, with the
+// positions as they were, when the comparator has no sort keys.
 bool CSearchEngineUpdate::SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last) {
+    struct Keyed {
+        uint64_t head;    // the key's first eight bytes, big-endian, zero-padded
+        uint32_t offset;  // where the key lies in keys
+        uint32_t length;
+        uint32_t arrival;  // breaks ties, which keeps equal keys in order
+    };
     const auto count = static_cast<size_t>(last - first);
     std::string keys;
-    std::vector<std::pair<size_t, size_t>> spans;  // each record's key in keys
-    spans.reserve(count);
+    std::vector<Keyed> keyed;
+    keyed.reserve(count);
     std::string key;
     for (auto it = first; it != last; ++it) {
-        if (!g_sharedComparator->SortKey(m_added[*it].key, &key)) return false;
-        spans.emplace_back(keys.size(), key.size());
+        if (!g_sharedComparator->SortKey(m_added[*it].key, &key) || keys.size() + key.size() > UINT32_MAX) {
+            return false;
+        }
+        uint64_t head = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            head = head << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+        }
+        keyed.push_back({head, static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(key.size()),
+                         static_cast<uint32_t>(keyed.size())});
         keys += key;
     }
-    const auto keyOf = [&](size_t i) { return std::string_view(keys).substr(spans[i].first, spans[i].second); };
-    std::vector<uint32_t> order(count);
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
-    // Unsigned bytes: std::char_traits<char> compares as unsigned char.
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+    // Unsigned bytes: std::char_traits<char> compares as unsigned char. A
+    // key shorter than eight bytes ties only with keys it is a prefix of,
+    // whose rest compares longer.
+    const std::string_view all(keys);
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int order = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length));
+        return order != 0 ? order < 0 : a.arrival < b.arrival;
+    });
     std::vector<uint32_t> positions(first, last);
-    for (size_t i = 0; i < count; ++i) first[static_cast<std::ptrdiff_t>(i)] = positions[order[i]];
+    for (size_t i = 0; i < count; ++i) first[static_cast<std::ptrdiff_t>(i)] = positions[keyed[i].arrival];
     return true;
 }
 
@@ -652,6 +670,8 @@ LexResult CSearchEngineUpdate::Flush() {
 
     IndexHeader header {};
     if (const LexResult result = PlanIndex(&header); result != LEX_OK) return result;
+    ByteBuffer piece;
+    if (!SizePieceBuffer(header, &piece)) return LEX_E_OUTOFMEMORY;
 
     // The stale check and the writes are one step for every writer of the
     // store: no other flush can pass the check before this one is written.
@@ -659,10 +679,10 @@ LexResult CSearchEngineUpdate::Flush() {
     if (!flushing.Held()) return LEX_E_CONFLICT;
     // Someone else rewrote the index since this engine read or wrote it.
     uint8_t stored[4];
-    if (!m_indexFile.ReadAt(12, stored, sizeof stored)) return LEX_E_IO;
+    if (!m_indexFile.ReadAt(kIndexChecksumOffset, stored, sizeof stored)) return LEX_E_IO;
     if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
 
-    if (const LexResult result = WriteIndex(header); result != LEX_OK) return result;
+    if (const LexResult result = WriteIndex(&header, &piece); result != LEX_OK) return result;
     m_header.checksum = header.checksum;
     m_isDirty = 0;
     return LEX_OK;
@@ -670,8 +690,8 @@ LexResult CSearchEngineUpdate::Flush() {
 
 // The new index file's header: the live records in key order, after the
 // header and the user data, laid out as the format's own 76-byte header
-// describes whatever header size the loaded file declared; the checksum
-// covers the content that ForEachIndexPiece makes.
+// describes whatever header size the loaded file declared. The checksum
+// is left for WriteIndexTo, which finds it while writing.
 LexResult CSearchEngineUpdate::PlanIndex(IndexHeader* header) const {
     // Deleted records are left out by their empty key: a live key may
     // compare equal to the empty one (an ignorable character).
@@ -688,36 +708,31 @@ LexResult CSearchEngineUpdate::PlanIndex(IndexHeader* header) const {
     header->recordTableSize = header->recordCount * kIndexRecordSize;
     header->indexFileSize = header->recordTableOffset + header->recordTableSize;
     header->checksum = 0;
-    uint16_t crc = 0;
-    bool first = true;
-    const bool made = ForEachIndexPiece(*header, [&](const uint8_t* bytes, size_t size) {
-        const size_t skipped = first ? kIndexChecksumStart : 0;
-        first = false;
-        crc = Crc16Arc(bytes + skipped, size - skipped, crc);
-        return true;
-    });
-    if (!made) return LEX_E_OUTOFMEMORY;
-    header->checksum = crc;
     return LEX_OK;
 }
 
-// Hands take the new index file's content in order, in pieces of up to a
-// mebibyte made in one reused buffer: the header as given, the user data,
-// then the live records. The loaded records are in key order and the
-// added ones are kept in it, so the two are merged rather than sorted:
-// each added record goes before the first loaded one that does not order
-// before it. False when the buffer cannot be had or take refuses a piece.
-bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header,
-                                            const std::function<bool(const uint8_t*, size_t)>& take) const {
+// A buffer for the pieces of the new index: up to a mebibyte, and no
+// larger than the whole index, so that a small store's flush stays small.
+bool CSearchEngineUpdate::SizePieceBuffer(const IndexHeader& header, ByteBuffer* piece) const {
     constexpr size_t kPieceRecords = 2000;  // about a mebibyte
-    ByteBuffer piece;
     try {
-        // No larger than the whole index: a small store's flush stays small.
         const size_t records = std::min<size_t>(kPieceRecords * kIndexRecordSize, header.recordTableSize);
-        piece.resize(std::max<size_t>(kIndexHeaderSize + m_userDataSize, records));
+        piece->resize(std::max<size_t>(kIndexHeaderSize + m_userDataSize, records));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    return true;
+}
+
+// Hands take the new index file's content in order, in pieces made in the
+// buffer sized by SizePieceBuffer: the header as given, the user data,
+// then the live records. The loaded records are in key order and the
+// added ones are kept in it, so the two are merged rather than sorted:
+// each added record goes before the first loaded one that does not order
+// before it. False when take refuses a piece.
+bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header, ByteBuffer* buffer,
+                                            const std::function<bool(const uint8_t*, size_t)>& take) const {
+    ByteBuffer& piece = *buffer;
     WriteIndexHeader(header, piece.data());
     if (m_userDataSize != 0) std::memcpy(piece.data() + kIndexHeaderSize, m_userData.get(), m_userDataSize);
     size_t filled = kIndexHeaderSize + m_userDataSize;
@@ -765,20 +780,21 @@ bool CSearchEngineUpdate::ReadSmallerIndex(uint64_t than, ByteBuffer* index) {
 // not synced, the index file holds the old index or the new one, or the
 // journal holds one of them for the next Open to take; and every record of
 // either names data that is on the disk.
-LexResult CSearchEngineUpdate::WriteIndex(const IndexHeader& header) {
+LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece) {
     if (!m_dataFile.Sync()) return LEX_E_IO;
     {
         ByteBuffer previous;
-        const bool keepPrevious = ReadSmallerIndex(header.indexFileSize, &previous);
+        const bool keepPrevious = ReadSmallerIndex(header->indexFileSize, &previous);
         platform::File journal;
         uint32_t written = 0;
         const bool journaled =
             journal.Open(m_journalPath.c_str(), platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
                          platform::FileCreation::OpenOrCreate) &&
             (keepPrevious ? WriteFrom0(journal) &&
-                                journal.Write(previous.data(), static_cast<uint32_t>(previous.size()), &written)
-                          : WriteIndexTo(journal, header)) &&
-            journal.Truncate() && journal.Sync();
+                                journal.Write(previous.data(), static_cast<uint32_t>(previous.size()), &written) &&
+                                journal.Truncate()
+                          : WriteIndexTo(journal, header, piece)) &&
+            journal.Sync();
         journal.Close();
         // The journal must also be found after a power loss.
         if (!journaled || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
@@ -787,7 +803,7 @@ LexResult CSearchEngineUpdate::WriteIndex(const IndexHeader& header) {
         }
     }
     // From here a failure leaves the journal for the next Open.
-    if (!WriteIndexTo(m_indexFile, header) || !m_indexFile.Truncate() || !m_indexFile.Sync()) return LEX_E_IO;
+    if (!WriteIndexTo(m_indexFile, header, piece) || !m_indexFile.Sync()) return LEX_E_IO;
     if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
@@ -797,12 +813,29 @@ bool CSearchEngineUpdate::WriteFrom0(platform::File& file) {
     return file.Seek(0, &reached) && reached == 0;
 }
 
-// The new index from the start of file, left uncut and unsynced.
-bool CSearchEngineUpdate::WriteIndexTo(platform::File& file, const IndexHeader& header) const {
-    return WriteFrom0(file) && ForEachIndexPiece(header, [&](const uint8_t* bytes, size_t size) {
-               uint32_t written = 0;
-               return file.Write(bytes, static_cast<uint32_t>(size), &written);
-           });
+// The new index over file from its start, cut at its end, unsynced. The
+// checksum is found from the pieces as they are written and goes into the
+// header last, so that the records are made once; header->checksum
+// receives it. Until then the file is no whole index, and a journal
+// stands in for it.
+bool CSearchEngineUpdate::WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const {
+    uint16_t crc = 0;
+    bool first = true;
+    const bool written = WriteFrom0(file) && ForEachIndexPiece(*header, piece, [&](const uint8_t* bytes, size_t size) {
+        const size_t skipped = first ? kIndexChecksumStart : 0;
+        first = false;
+        crc = Crc16Arc(bytes + skipped, size - skipped, crc);
+        uint32_t count = 0;
+        return file.Write(bytes, static_cast<uint32_t>(size), &count);
+    });
+    if (!written || !file.Truncate()) return false;
+    header->checksum = crc;
+    uint8_t field[4];
+    WriteU32LE(field, crc);
+    uint64_t reached = 0;
+    uint32_t count = 0;
+    return file.Seek(kIndexChecksumOffset, &reached) && reached == kIndexChecksumOffset &&
+           file.Write(field, sizeof field, &count);
 }
 
 // Pattern searches belong to compiled dictionaries.

@@ -75,12 +75,13 @@ private:
     LexResult RecoverFromJournal(LexResult indexResult);
     bool WriteIndexFile(const ByteBuffer& content);
     LexResult PlanIndex(IndexHeader* header) const;
-    bool ForEachIndexPiece(const IndexHeader& header,
+    bool SizePieceBuffer(const IndexHeader& header, ByteBuffer* piece) const;
+    bool ForEachIndexPiece(const IndexHeader& header, ByteBuffer* buffer,
                            const std::function<bool(const uint8_t*, size_t)>& take) const;
-    bool WriteIndexTo(platform::File& file, const IndexHeader& header) const;
+    bool WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const;
     static bool WriteFrom0(platform::File& file);
     size_t FirstLoadedNotBefore(const char16_t* key, size_t low) const;
-    LexResult WriteIndex(const IndexHeader& header);
+    LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece);
     bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
     void SortRecords();
     bool SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last);
