@@ -124,8 +124,11 @@ missing|1|lexquery: missing.dic: file: cannot be read|missing.dic verify
 not-a-dictionary|1|text.txt: file: no WHXI magic, and no store index|text.txt verify
 ROWS
 
-# On a terminal: a prompt, help and quit.
-check interactive-prompt yes "$(printf 'help\nfind apple\nquit\n' | script -qec "\"$lexquery\" w.dic" /dev/null |
-  tr -d '\r' | grep -c -e '^lexquery> info | find WORD' -e '^lexquery> 1.exact.apple$' | grep -qx 2 && echo yes)"
+# On a terminal: a prompt, help and quit. The terminal echoes the typed
+# lines whenever they reach it, before a prompt or after it, so the answers
+# are looked for with the prompts taken out.
+session=$(printf 'help\nfind apple\nquit\n' | script -qec "\"$lexquery\" w.dic" /dev/null | tr -d '\r')
+check interactive-prompt yes "$(grep -q '^lexquery> ' <<<"$session" && sed 's/lexquery> //g' <<<"$session" |
+  grep -c -e '^info | find WORD' -e '^1.exact.apple$' | grep -qx 2 && echo yes)"
 
 checks_done
