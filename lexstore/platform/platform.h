@@ -73,6 +73,11 @@ PathAttributes QueryPathAttributes(const char16_t* path);
 uint32_t TickCount();
 void SleepMilliseconds(uint32_t milliseconds);
 
+// Asks for a large table not yet written to be backed by large pages, where
+// the system grants them without privileges, so that searches jumping about
+// in it miss the address-translation cache less. Only a hint.
+void AdviseLargePages(void* data, size_t size);
+
 // The operating system's platform family, as GetVersionEx reports it.
 constexpr uint32_t kPlatformWin32s = 0;
 constexpr uint32_t kPlatformWindows9x = 1;

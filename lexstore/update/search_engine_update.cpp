@@ -187,6 +187,8 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
         } catch (const std::bad_alloc&) {
             return LEX_E_OUTOFMEMORY;
         }
+        // Lookups probe records all over the table.
+        platform::AdviseLargePages(m_records.data(), m_header.recordTableSize);
         if (!source.ReadAt(m_header.recordTableOffset, m_records.data(), m_header.recordTableSize)) return LEX_E_IO;
     }
     if (m_header.checksum != 0) {
@@ -358,11 +360,12 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
         }
     }
 
-    const size_t low = FirstLoadedNotBefore(key, 0);
+    int32_t orderAtLow = kOrderUnknown;
+    const size_t low = FirstLoadedNotBefore(key, 0, &orderAtLow);
     for (size_t i = low; i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
-        const int32_t order = compare.Compare(record.key, key);
+        const int32_t order = i == low && orderAtLow != kOrderUnknown ? orderAtLow : compare.Compare(record.key, key);
         if (order == 0 && probe == record.key) {
             *index = static_cast<uint32_t>(i);
             *match = MatchExact;
@@ -389,10 +392,13 @@ bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) co
     if (length == 0) return false;  // the key of a deleted record
     const std::u16string_view probe(key, length);
     if (m_addedKeys.Contains(probe)) return true;
-    for (size_t i = FirstLoadedNotBefore(key, 0); i < m_records.size(); ++i) {
+    int32_t orderAtLow = kOrderUnknown;
+    const size_t low = FirstLoadedNotBefore(key, 0, &orderAtLow);
+    for (size_t i = low; i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
-        const int32_t order = g_sharedComparator->Compare(record.key, key);
+        const int32_t order =
+            i == low && orderAtLow != kOrderUnknown ? orderAtLow : g_sharedComparator->Compare(record.key, key);
         if (order > 0) break;
         if (order == 0 && probe == record.key) return true;
     }
@@ -479,8 +485,10 @@ void CSearchEngineUpdate::RemoveFromAddedOrder(uint32_t position) {
 // Deleted loaded records still sort by the key they had. From a low above
 // 0 (the merge of a flush, which moves forward through the records) it
 // looks ahead in growing steps first, so that a few added records cost a
-// few comparisons each and many cost about one.
-size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low) const {
+// few comparisons each and many cost about one. When order is given, it
+// receives how the found record's key compared with key, if the search
+// compared them, so that callers need not ask again; kOrderUnknown if not.
+size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low, int32_t* order) const {
     std::u16string scratch;
     auto sortKey = [&](size_t i) -> const char16_t* {
         if (m_records[i].key[0] != u'\0') return m_records[i].key;
@@ -490,8 +498,13 @@ size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low
         scratch[0] = saved->second;
         return scratch.c_str();
     };
-    auto before = [&](size_t i) { return g_sharedComparator->Compare(sortKey(i), key) < 0; };
     size_t high = m_records.size();
+    int32_t orderAtHigh = kOrderUnknown;
+    auto before = [&](size_t i) {
+        const int32_t compared = g_sharedComparator->Compare(sortKey(i), key);
+        if (compared >= 0) orderAtHigh = compared;  // i becomes high
+        return compared < 0;
+    };
     if (low != 0) {
         for (size_t step = 1; low < high; step *= 2) {
             const size_t ahead = std::min(low + step - 1, high - 1);
@@ -502,14 +515,19 @@ size_t CSearchEngineUpdate::FirstLoadedNotBefore(const char16_t* key, size_t low
             low = ahead + 1;
         }
     }
+    // The records are far apart, so most probes wait on memory: the keys
+    // the next step may read, one in each half, are asked for meanwhile.
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
+        __builtin_prefetch(m_records[low + (middle - low) / 2].key);
+        if (middle + 1 < high) __builtin_prefetch(m_records[middle + 1 + (high - middle - 1) / 2].key);
         if (before(middle)) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
+    if (order != nullptr) *order = low < m_records.size() ? orderAtHigh : kOrderUnknown;
     return low;
 }
 

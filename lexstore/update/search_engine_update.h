@@ -80,7 +80,8 @@ private:
                            const std::function<bool(const uint8_t*, size_t)>& take) const;
     bool WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const;
     static bool WriteFrom0(platform::File& file);
-    size_t FirstLoadedNotBefore(const char16_t* key, size_t low) const;
+    static constexpr int32_t kOrderUnknown = INT32_MIN;
+    size_t FirstLoadedNotBefore(const char16_t* key, size_t low, int32_t* order = nullptr) const;
     LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece);
     bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
     void SortRecords();

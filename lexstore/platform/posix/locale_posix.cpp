@@ -49,10 +49,18 @@ std::string IcuLocaleName(uint32_t lcid) {
 }
 
 // Collators are costly to open, so each thread keeps the ones it has used.
+// A search compares with one collator many times over, so the last one
+// used is at hand without the lookup.
 UCollator* CollatorFor(uint32_t lcid, uint32_t flags) {
     thread_local std::unordered_map<uint64_t, CollatorPtr> cache;
+    thread_local uint64_t lastKey = 0;
+    thread_local UCollator* last = nullptr;
     const uint64_t key = (static_cast<uint64_t>(lcid) << 32) | flags;
-    if (auto found = cache.find(key); found != cache.end()) return found->second.get();
+    if (last != nullptr && key == lastKey) return last;
+    if (auto found = cache.find(key); found != cache.end()) {
+        lastKey = key;
+        return last = found->second.get();
+    }
 
     const std::string name = IcuLocaleName(lcid);
     if (name.empty()) return nullptr;
@@ -66,7 +74,8 @@ UCollator* CollatorFor(uint32_t lcid, uint32_t flags) {
     ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING,
                       (flags & kStringSort) != 0 ? UCOL_NON_IGNORABLE : UCOL_SHIFTED, &status);
     if (U_FAILURE(status)) return nullptr;
-    return cache.emplace(key, std::move(collator)).first->second.get();
+    lastKey = key;
+    return last = cache.emplace(key, std::move(collator)).first->second.get();
 }
 
 // The ANSI code page Windows uses for a locale's multibyte text.

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <sys/mman.h>
 #include <unicode/uloc.h>
 
 #include <cstdlib>
@@ -7,6 +8,15 @@
 #include <string>
 
 namespace lexstore::platform {
+
+// The pages wholly inside the table; those at its ends are shared with
+// whatever lies beside it.
+void AdviseLargePages(void* data, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t {1} << 21;
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 uint32_t TickCount() {
     timespec now {};

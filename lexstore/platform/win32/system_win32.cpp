@@ -6,6 +6,9 @@ namespace lexstore::platform {
 
 uint32_t TickCount() { return GetTickCount(); }
 
+// Large pages on Windows need the lock-pages privilege, which users lack.
+void AdviseLargePages(void*, size_t) {}
+
 uint32_t PlatformFamily() {
     OSVERSIONINFOW info {};
     info.dwOSVersionInfoSize = sizeof info;  // 276 bytes
