@@ -131,20 +131,51 @@ void BM_StoreOpenClose(benchmark::State& state) {
     state.counters["limit_cpu_ms"] = 2 * cpu * 1e3;
 }
 
+// Keys the store does not hold: each one's first letter made a capital, and
+// a letter put after it, so that lookups search rather than hit.
+const std::vector<std::u16string>& AbsentKeys() {
+    static const std::vector<std::u16string> keys = [] {
+        std::vector<std::u16string> out;
+        for (std::u16string key : Keys()) {
+            key[0] = static_cast<char16_t>(key[0] - u'a' + u'A');
+            out.push_back(key + u"q");
+        }
+        return out;
+    }();
+    return keys;
+}
+
+// Arg 0: keys the store holds, as they were added; arg 1: keys it does not.
 void BM_StoreFind(benchmark::State& state) {
     const lexstore::testing::TempDir& dir = BuiltStore();
+    const std::vector<std::u16string>& probes = state.range(0) == 0 ? Keys() : AbsentKeys();
     CSearchEngineUpdate store;
     store.Open(dir.PathOf("store.dat").c_str(), 0x80000000);
     size_t next = 0;
     std::u16string probe;
     for (auto _ : state) {
-        probe = Keys()[next];
+        probe = probes[next];
         uint32_t index = 0, match = 0;
         store.Find(probe.data(), &index, &match);
         benchmark::DoNotOptimize(index);
         next = (next + 1) % kEntries;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Opening the store and looking one key up: the first lookup makes the
+// set of loaded keys that later ones use.
+void BM_StoreOpenAndFirstFind(benchmark::State& state) {
+    const lexstore::testing::TempDir& dir = BuiltStore();
+    const std::u16string path = dir.PathOf("store.dat");
+    std::u16string probe = Keys()[0];
+    for (auto _ : state) {
+        CSearchEngineUpdate store;
+        store.Open(path.c_str(), 0x80000000);
+        uint32_t index = 0, match = 0;
+        if (store.Find(probe.data(), &index, &match) != 0) state.SkipWithError("the key is not found");
+        store.Close();
+    }
 }
 
 void BM_SqliteInsertAndIndex(benchmark::State& state) {
@@ -160,11 +191,12 @@ void BM_SqliteInsertAndIndex(benchmark::State& state) {
 void BM_SqliteFind(benchmark::State& state) {
     lexstore::testing::TempDir dir;
     sqlite3* db = BuildSqlite((dir.Path() / "store.sqlite").string());
+    const std::vector<std::u16string>& probes = state.range(0) == 0 ? Keys() : AbsentKeys();
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE key = ?", -1, &statement, nullptr);
     size_t next = 0;
     for (auto _ : state) {
-        const std::u16string& probe = Keys()[next];
+        const std::u16string& probe = probes[next];
         sqlite3_bind_text16(statement, 1, probe.c_str(), static_cast<int>(2 * probe.size()), SQLITE_STATIC);
         if (sqlite3_step(statement) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(statement, 0));
         sqlite3_reset(statement);
@@ -178,8 +210,9 @@ void BM_SqliteFind(benchmark::State& state) {
 BENCHMARK(BM_StoreAddAndFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreOpenClose)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreFind);
-BENCHMARK(BM_SqliteFind);
+BENCHMARK(BM_StoreOpenAndFirstFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreFind)->Arg(0)->Arg(1);
+BENCHMARK(BM_SqliteFind)->Arg(0)->Arg(1);
 
 }  // namespace
 

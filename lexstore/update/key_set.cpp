@@ -20,8 +20,8 @@ size_t KeySet::Find(std::u16string_view key, uint32_t hash) const {
     }
 }
 
-bool KeySet::Contains(std::u16string_view key) const {
-    return !m_slots.empty() && m_slots[Find(key, Hash(key))].key != nullptr;
+const char16_t* KeySet::Lookup(std::u16string_view key) const {
+    return m_slots.empty() ? nullptr : m_slots[Find(key, Hash(key))].key;
 }
 
 void KeySet::Insert(std::u16string_view key) {
@@ -43,6 +43,10 @@ void KeySet::Erase(std::u16string_view key) {
     if (slot.key == nullptr) return;
     slot.length = kErased;
     --m_live;
+}
+
+void KeySet::Reserve(size_t keys) {
+    if (2 * (m_used + keys) > m_slots.size()) Rehash(2 * (m_live + keys) + 1);
 }
 
 void KeySet::Clear() {

@@ -11,12 +11,17 @@ namespace lexstore {
 
 class KeySet {
 public:
-    bool Contains(std::u16string_view key) const;
+    bool Contains(std::u16string_view key) const { return Lookup(key) != nullptr; }
+    // The units of the key in the set that equals key; null when there is none.
+    const char16_t* Lookup(std::u16string_view key) const;
     // The key's units must stay where they are while it is in the set. A
     // key already there is not added again. Throws std::bad_alloc, leaving
     // the set as it was, when the table cannot grow.
     void Insert(std::u16string_view key);
     void Erase(std::u16string_view key);
+    // Room for this many more keys without growing. Throws std::bad_alloc,
+    // leaving the set as it was.
+    void Reserve(size_t keys);
     void Clear();
     size_t Size() const { return m_live; }
 

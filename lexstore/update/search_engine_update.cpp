@@ -165,6 +165,7 @@ LexResult CSearchEngineUpdate::CreateStore() {
 LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     uint64_t dataSize = 0, indexSize = 0;
     if (!m_dataFile.Size(&dataSize) || !source.Size(&indexSize)) return LEX_E_IO;
+    DropLoadedKeys();
     m_records.clear();
     m_userData.reset();
     m_userDataSize = 0;
@@ -249,6 +250,7 @@ bool CSearchEngineUpdate::WriteIndexFile(const ByteBuffer& content) {
 }
 
 void CSearchEngineUpdate::SortRecords() {
+    DropLoadedKeys();
     if (g_sharedComparator == nullptr || m_records.size() < 2) return;
     std::qsort(m_records.data(), m_records.size(), sizeof(IndexRecord), &CompareRecords);
 }
@@ -260,6 +262,7 @@ LexResult CSearchEngineUpdate::Close() {
     m_records.shrink_to_fit();
     m_added.clear();
     m_addedKeys.Clear();
+    DropLoadedKeys();
     m_addedOrder.clear();
     m_addedInOrder = 0;
     m_deletedFirstUnits.clear();
@@ -360,6 +363,13 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
         }
     }
 
+    // Most lookups are of a key as it stands, which the loaded keys' set
+    // finds without the search.
+    if (size_t at = 0; FindLoadedKey(probe, &at) == LoadedKey::Present) {
+        *index = static_cast<uint32_t>(at);
+        *match = MatchExact;
+        return LEX_OK;
+    }
     int32_t orderAtLow = kOrderUnknown;
     const size_t low = FirstLoadedNotBefore(key, 0, &orderAtLow);
     for (size_t i = low; i < m_records.size(); ++i) {
@@ -388,10 +398,16 @@ LexResult CSearchEngineUpdate::Find(char16_t* key, uint32_t* index, uint32_t* ma
 
 // Whether a live record has exactly this key: all that an add must know,
 // and it needs no order among the added records.
-bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) const {
+bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) {
     if (length == 0) return false;  // the key of a deleted record
     const std::u16string_view probe(key, length);
     if (m_addedKeys.Contains(probe)) return true;
+    size_t at = 0;
+    switch (FindLoadedKey(probe, &at)) {
+    case LoadedKey::Present: return true;
+    case LoadedKey::Absent: return false;
+    case LoadedKey::Unsure: break;
+    }
     int32_t orderAtLow = kOrderUnknown;
     const size_t low = FirstLoadedNotBefore(key, 0, &orderAtLow);
     for (size_t i = low; i < m_records.size(); ++i) {
@@ -403,6 +419,40 @@ bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) co
         if (order == 0 && probe == record.key) return true;
     }
     return false;
+}
+
+// Whether a live loaded record has exactly key, by the set of the loaded
+// keys: Present with its index in at, Absent, or Unsure when the set cannot
+// be made, or when the store repeats a key, since the set holds only the
+// first of each. A deleted record's key starts with its terminator now, so
+// the set never finds it.
+CSearchEngineUpdate::LoadedKey CSearchEngineUpdate::FindLoadedKey(std::u16string_view key, size_t* at) {
+    if (!m_loadedKeysMade) {
+        size_t keyed = 0;
+        try {
+            m_loadedKeys.Reserve(m_records.size());
+            for (const IndexRecord& record : m_records) {
+                if (record.key[0] == u'\0') continue;
+                m_loadedKeys.Insert(std::u16string_view(record.key));
+                ++keyed;
+            }
+        } catch (const std::bad_alloc&) {
+            m_loadedKeys.Clear();
+            return LoadedKey::Unsure;
+        }
+        m_loadedKeysMade = true;
+        m_loadedKeysRepeat = m_loadedKeys.Size() != keyed;
+    }
+    const char16_t* found = m_loadedKeys.Lookup(key);
+    if (found == nullptr) return m_loadedKeysRepeat ? LoadedKey::Unsure : LoadedKey::Absent;
+    // A key lies at the start of its record.
+    *at = static_cast<size_t>(reinterpret_cast<const IndexRecord*>(found) - m_records.data());
+    return LoadedKey::Present;
+}
+
+void CSearchEngineUpdate::DropLoadedKeys() {
+    m_loadedKeys.Clear();
+    m_loadedKeysMade = false;
 }
 
 // Sorts the records added since the last lookup or flush in among those

@@ -64,7 +64,7 @@ public:
     void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
 
 private:
-    bool HasIdenticalKey(const char16_t* key, size_t length) const;
+    bool HasIdenticalKey(const char16_t* key, size_t length);
     void SortAdded();
     void RemoveFromAddedOrder(uint32_t position);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
@@ -81,6 +81,9 @@ private:
     bool WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const;
     static bool WriteFrom0(platform::File& file);
     static constexpr int32_t kOrderUnknown = INT32_MIN;
+    enum class LoadedKey { Absent, Present, Unsure };
+    LoadedKey FindLoadedKey(std::u16string_view key, size_t* at);
+    void DropLoadedKeys();
     size_t FirstLoadedNotBefore(const char16_t* key, size_t low, int32_t* order = nullptr) const;
     LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece);
     bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
@@ -106,6 +109,12 @@ private:
     // The keys of the live added records, for the duplicate check of every
     // add; they point into m_added's key store, where keys never move.
     KeySet m_addedKeys;
+    // The loaded records' keys as they were loaded, for lookups of a key as
+    // it stands; they point into m_records. Made by the first lookup after
+    // the records are loaded and sorted, and dropped whenever they move.
+    KeySet m_loadedKeys;
+    bool m_loadedKeysMade = false;
+    bool m_loadedKeysRepeat = false;  // some loaded record has the key of one before it
     // The live added records by key in the comparator's order, records of
     // equal keys in the order they were added. Only lookups and Flush need
     // it, so the records added since are sorted in when one of them comes.

@@ -302,6 +302,38 @@ TEST(UpdateOpen, RecordsReachingPastTheDataFileAreDamage) {
     host.FreeBuffer(out);
 }
 
+// An index written elsewhere may hold one key twice. Each record answers
+// for the key while it lives, and the key is free again only when neither does.
+TEST(UpdateOpen, AKeyHeldTwiceIsFoundAndGuardedWhileEitherLives) {
+    TempDir dir;
+    dir.WriteFile("s.dat", "ABC");
+    dir.WriteFile("s.IDX",
+                  Bytes(IndexFile({Record(u"pear", 0, 0, 1), Record(u"pear", 0, 1, 1), Record(u"plum", 0, 2, 1)})));
+    const std::u16string path = dir.PathOf("s.dat");
+    CSearchEngineUpdate engine;
+    ASSERT_EQ(engine.Open(path.c_str(), kReadWrite), LEX_OK);
+    auto exactPear = [&](uint32_t* index) {
+        std::u16string probe = u"pear";
+        uint32_t match = 0;
+        return engine.Find(probe.data(), index, &match) == LEX_OK && match == MatchExact;
+    };
+    auto addPear = [&] {
+        uint32_t index = 0;
+        return engine.AddEntry(u"pear", &index, "D", 1, 0);
+    };
+    uint32_t first = 0, second = 0;
+    ASSERT_TRUE(exactPear(&first));
+    EXPECT_EQ(addPear(), LEX_E_DUPLICATE);
+    ASSERT_EQ(engine.DeleteEntry(first), LEX_OK);
+    ASSERT_TRUE(exactPear(&second));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(addPear(), LEX_E_DUPLICATE);
+    ASSERT_EQ(engine.DeleteEntry(second), LEX_OK);
+    uint32_t none = 0;
+    EXPECT_FALSE(exactPear(&none));
+    EXPECT_EQ(addPear(), LEX_OK);
+}
+
 TEST(UpdateOpen, ReportsUserData) {
     TempDir dir;
     dir.WriteFile("s.dat", "");
