@@ -31,6 +31,10 @@ done
 cp "$installer_from/lexsetup.exe" "$windows/lexver.dll" "$demo/installer/"
 
 installer_folder="Z:$(realpath "$demo/installer" | tr / '\\')"
+# A Wine server that a program run just before has left running keeps that
+# program's desktop, which has no display: the wizard would open there, out
+# of sight. The tour starts a server of its own on the virtual display.
+cmake/wine-run.sh "$PWD/build/windows/wineprefix" win32 --stop
 tour=(cmake/wine-run.sh "$PWD/build/windows/wineprefix" win32 "$windows/wizard_tour.exe" "$installer_folder")
 export LEXSETUP_SCREENSHOTS=$PWD/$demo/screenshots
 if [ -z "${DISPLAY:-}" ]; then
