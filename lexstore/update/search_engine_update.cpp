@@ -504,9 +504,9 @@ bool CSearchEngineUpdate::SortBySortKeys(std::vector<uint32_t>::iterator first, 
                          static_cast<uint32_t>(keyed.size())});
         keys += key;
     }
-    // Unsigned bytes: std::char_traits<char> compares as unsigned char. A
-    // key shorter than eight bytes ties only with keys it is a prefix of,
-    // whose rest compares longer.
+    // Heads compare as the keys' first eight bytes do, unsigned; where they
+    // tie, the whole keys decide (std::char_traits<char> compares bytes as
+    // unsigned char), and then the order of arrival.
     const std::string_view all(keys);
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
