@@ -1,6 +1,8 @@
-// A set of keys held elsewhere, for the duplicate check of every add: an
-// open-addressing table of views, with each key's hash kept beside it so
-// that most probes compare no units.
+// A set of keys held elsewhere, for the duplicate check of every add and
+// for lookups: an open-addressing table of views, with each key's hash
+// kept beside it so that most probes compare no units, and in front of the
+// table a summary of the hashes small enough to stay in the processor's
+// caches, which turns most absent keys away without touching the table.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +38,19 @@ private:
     };
 
     static uint32_t Hash(std::u16string_view key);
+    // Two bits of one summary word stand for a hash; a key whose two bits
+    // are not both set is not in the set. Erasing leaves the bits.
+    static uint64_t SummaryBits(uint32_t hash);
+    size_t SummaryWord(uint32_t hash) const;
+    bool MayHold(uint32_t hash) const;
+    void Summarize(uint32_t hash);
     // The slot that holds key, or the first never-used slot of its probe.
     size_t Find(std::u16string_view key, uint32_t hash) const;
     void Rehash(size_t capacity);
 
     std::vector<Slot> m_slots;  // a power of two long, or empty
+    static constexpr size_t kSlotsPerSummaryWord = 16;  // four bits a slot
+    std::vector<uint64_t> m_summary;
     size_t m_live = 0;
     size_t m_used = 0;  // live and erased slots
 };
