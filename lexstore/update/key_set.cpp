@@ -10,15 +10,16 @@ uint32_t KeySet::Hash(std::u16string_view key) {
 }
 
 // The table's index takes the hash's low bits; the summary takes bits of
-// the hash multiplied by an odd constant, which spreads them all.
+// the hash multiplied by an odd constant, which spreads them all: the low
+// twelve choose the two bits, those above the word.
+uint32_t KeySet::SummaryMix(uint32_t hash) { return hash * 0x9E3779B1u; }
+
 uint64_t KeySet::SummaryBits(uint32_t hash) {
-    const uint32_t mixed = hash * 0x9E3779B1u;
+    const uint32_t mixed = SummaryMix(hash);
     return uint64_t {1} << (mixed & 63) | uint64_t {1} << (mixed >> 6 & 63);
 }
 
-size_t KeySet::SummaryWord(uint32_t hash) const {
-    return ((hash * 0x9E3779B1u) >> 12) & (m_summary.size() - 1);
-}
+size_t KeySet::SummaryWord(uint32_t hash) const { return (SummaryMix(hash) >> 12) & (m_summary.size() - 1); }
 
 bool KeySet::MayHold(uint32_t hash) const {
     const uint64_t bits = SummaryBits(hash);

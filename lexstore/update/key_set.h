@@ -40,6 +40,7 @@ private:
     static uint32_t Hash(std::u16string_view key);
     // Two bits of one summary word stand for a hash; a key whose two bits
     // are not both set is not in the set. Erasing leaves the bits.
+    static uint32_t SummaryMix(uint32_t hash);
     static uint64_t SummaryBits(uint32_t hash);
     size_t SummaryWord(uint32_t hash) const;
     bool MayHold(uint32_t hash) const;

@@ -165,7 +165,7 @@ LexResult CSearchEngineUpdate::CreateStore() {
 LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
     uint64_t dataSize = 0, indexSize = 0;
     if (!m_dataFile.Size(&dataSize) || !source.Size(&indexSize)) return LEX_E_IO;
-    DropLoadedKeys();
+    DropLoadedKeys();  // its keys point into the records
     m_records.clear();
     m_userData.reset();
     m_userDataSize = 0;
@@ -250,7 +250,6 @@ bool CSearchEngineUpdate::WriteIndexFile(const ByteBuffer& content) {
 }
 
 void CSearchEngineUpdate::SortRecords() {
-    DropLoadedKeys();
     if (g_sharedComparator == nullptr || m_records.size() < 2) return;
     std::qsort(m_records.data(), m_records.size(), sizeof(IndexRecord), &CompareRecords);
 }
@@ -408,13 +407,12 @@ bool CSearchEngineUpdate::HasIdenticalKey(const char16_t* key, size_t length) {
     case LoadedKey::Absent: return false;
     case LoadedKey::Unsure: break;
     }
-    int32_t orderAtLow = kOrderUnknown;
-    const size_t low = FirstLoadedNotBefore(key, 0, &orderAtLow);
-    for (size_t i = low; i < m_records.size(); ++i) {
+    // Only a store that repeats a key, or a set that could not be made,
+    // comes this far.
+    for (size_t i = FirstLoadedNotBefore(key, 0); i < m_records.size(); ++i) {
         const IndexRecord& record = m_records[i];
         if (record.key[0] == u'\0') continue;
-        const int32_t order =
-            i == low && orderAtLow != kOrderUnknown ? orderAtLow : g_sharedComparator->Compare(record.key, key);
+        const int32_t order = g_sharedComparator->Compare(record.key, key);
         if (order > 0) break;
         if (order == 0 && probe == record.key) return true;
     }
