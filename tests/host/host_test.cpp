@@ -1,7 +1,6 @@
 // A host's view of the library: only the three exports and ILexStore.
 #include "dictionary_writer.h"
-#include "lexstore.h"
-#include "library_loader.h"
+#include "host_fixture.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +12,6 @@
 
 namespace lexstore::testing {
 namespace {
-
-using lexstore::host::LexstoreLibraryName;
-using lexstore::host::LibraryLoader;
-
-const lex_char* AsLex(const std::u16string& text) {
-    return reinterpret_cast<const lex_char*>(text.c_str());
-}
-
-class HostTest : public ::testing::Test {
-protected:
-    HostTest() : m_library(LexstoreLibraryName()) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(m_library.Loaded()) << m_library.Error();
-        initialize = m_library.Get<LexStoreInitializeFn>("Initialize");
-        uninitialize = m_library.Get<LexStoreUninitializeFn>("Uninitialize");
-        getService = m_library.Get<LexStoreGetServiceFn>("GetService");
-        ASSERT_NE(initialize, nullptr);
-        ASSERT_NE(uninitialize, nullptr);
-        ASSERT_NE(getService, nullptr);
-    }
-
-    LibraryLoader m_library;
-    LexStoreInitializeFn initialize = nullptr;
-    LexStoreUninitializeFn uninitialize = nullptr;
-    LexStoreGetServiceFn getService = nullptr;
-};
 
 TEST_F(HostTest, ExportsResolveByPlainName) {
     // Decorated names must not be what the library exports.

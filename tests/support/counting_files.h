@@ -2,65 +2,31 @@
 // read-only engine's cache loads alone is one read of its stored bytes.
 #pragma once
 
-#include "file_system.h"
+#include "forwarding_files.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace lexstore::testing {
 
-class CountingFiles final : public platform::FileSystem {
+class CountingFiles final : public ForwardingFiles {
 public:
-    // In place for the files opened while the object lives.
-    CountingFiles() { platform::UseFiles(this); }
-    ~CountingFiles() override { platform::UseFiles(nullptr); }
-    CountingFiles(const CountingFiles&) = delete;
-    CountingFiles& operator=(const CountingFiles&) = delete;
-
     uint64_t Reads() const { return m_reads; }
     // Where each read at an offset began, once asked to note it.
     void NoteOffsets() { m_noting = true; }
     const std::vector<uint64_t>& Offsets() const { return m_offsets; }
 
-    Handle Open(const char16_t* path, platform::FileAccess access, platform::FileShare share,
-                platform::FileCreation creation) override {
-        return m_real.Open(path, access, share, creation);
-    }
-    bool Size(Handle file, uint64_t* size) override { return m_real.Size(file, size); }
-    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override {
-        return m_real.Seek(file, offset, reached);
-    }
-    bool SeekEnd(Handle file, uint64_t* end) override { return m_real.SeekEnd(file, end); }
     bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
         ++m_reads;
-        return m_real.Read(file, buffer, length, got);
+        return ForwardingFiles::Read(file, buffer, length, got);
     }
     bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
         ++m_reads;
         if (m_noting) m_offsets.push_back(offset);
-        return m_real.ReadAt(file, offset, buffer, length, got);
+        return ForwardingFiles::ReadAt(file, offset, buffer, length, got);
     }
-    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
-        return m_real.Write(file, data, length, written);
-    }
-    bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override {
-        return m_real.Append(file, data, length, offset);
-    }
-    bool AppendsAtomically() const override { return m_real.AppendsAtomically(); }
-    bool Truncate(Handle file) override { return m_real.Truncate(file); }
-    bool Sync(Handle file) override { return m_real.Sync(file); }
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
-        return m_real.TryLock(file, offset, length);
-    }
-    void Unlock(Handle file, uint64_t offset, uint64_t length) override {
-        m_real.Unlock(file, offset, length);
-    }
-    void Close(Handle file) override { m_real.Close(file); }
-    bool Remove(const char16_t* path) override { return m_real.Remove(path); }
-    bool SyncDirectoryOf(const char16_t* path) override { return m_real.SyncDirectoryOf(path); }
 
 private:
-    platform::FileSystem& m_real = platform::SystemFiles();
     uint64_t m_reads = 0;
     bool m_noting = false;
     std::vector<uint64_t> m_offsets;
