@@ -290,7 +290,8 @@ private:
                                        Number(i) + " (" + Number(m_keys[i].offset) + ")");
             }
             const uint64_t head = uint64_t {record.dataOffset} + kDataHeadSize;
-            if (head >= m_header.dataAreaSize) {
+            // An empty record may end the data area.
+            if (head > m_header.dataAreaSize) {
                 return Fail(place, "data offset " + Number(record.dataOffset) + " leaves no room for a record in the " +
                                        Number(m_header.dataAreaSize) + "-byte data area");
             }

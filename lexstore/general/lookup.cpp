@@ -69,7 +69,12 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
     m_codec->Decompress(stored, storedSize, victim->buffer.get(), &produced);
     // A block that inflates to less than its length would leave part of the
     // buffer unwritten: it is as damaged as one that does not inflate.
-    if (produced == 0 || produced < LogicalBlockLength(block)) return LEX_E_INVALIDFILE;
+    if (produced == 0 || produced < LogicalBlockLength(block)) {
+        // Nothing of a damaged block is kept, not even its stored bytes: the
+        // next read goes to the file, which may have been mended meanwhile.
+        m_storedBlocks.Forget();
+        return LEX_E_INVALIDFILE;
+    }
     victim->block = static_cast<int32_t>(block);
     victim->loadTick = now;
     std::memcpy(destination, victim->buffer.get() + offset, length);
@@ -298,8 +303,13 @@ LexResult CSearchEngineGeneral::GetEntry(uint32_t index, void* buffer, uint32_t*
     if (const LexResult result = ReadEntryContent(index, buffer, size, tag); result != LEX_OK) return result;
     // The room must still fit the 32-bit size.
     if (*size > UINT32_MAX - kAddressRoom) return LEX_E_INVALIDFILE;
+    const uint32_t length = *size;
     *size += kAddressRoom;
     if (buffer == nullptr) return LEX_OK;
+    // The room starts out cleared, so that a text stored without its
+    // terminator, or no text at all, ends where the content does and not in
+    // whatever the caller's buffer held.
+    std::memset(static_cast<uint8_t*>(buffer) + length, 0, kAddressRoom);
     return PatchEntryText(m_lastAddress, *size, static_cast<uint8_t*>(buffer));
 }
 
@@ -329,8 +339,9 @@ LexResult CSearchEngineGeneral::RewriteAddressKey(char16_t* key) {
 LexResult CSearchEngineGeneral::ReadEntryContent(uint32_t index, void* buffer, uint32_t* size, uint32_t* tag) {
     EntryRecord record {};
     if (const LexResult result = ReadEntryRecord(index, &record); result != LEX_OK) return result;
+    // A record lies wholly inside the data area; an empty one may end it.
     const uint64_t head = uint64_t {record.dataOffset} + kDataHeadSize;
-    if (head >= m_header.dataAreaSize) return LEX_E_INVALIDFILE;
+    if (head > m_header.dataAreaSize) return LEX_E_INVALIDFILE;
     uint8_t bytes[kDataHeadSize];
     if (const LexResult result = ReadLogical(m_header.dataAreaStart + record.dataOffset, kDataHeadSize, bytes);
         result != LEX_OK) {
@@ -341,10 +352,13 @@ LexResult CSearchEngineGeneral::ReadEntryContent(uint32_t index, void* buffer, u
     if (head + length > m_header.dataAreaSize) return LEX_E_INVALIDFILE;
     if (buffer != nullptr) {
         if (*size < length) return LEX_E_BUFFERTOOSMALL;
-        if (const LexResult result = ReadLogical(static_cast<uint32_t>(m_header.dataAreaStart + head), length,
-                                                 static_cast<uint8_t*>(buffer));
-            result != LEX_OK) {
-            return result;
+        // An empty entry is read by reading nothing.
+        if (length != 0) {
+            if (const LexResult result = ReadLogical(static_cast<uint32_t>(m_header.dataAreaStart + head), length,
+                                                     static_cast<uint8_t*>(buffer));
+                result != LEX_OK) {
+                return result;
+            }
         }
     }
     *size = length;

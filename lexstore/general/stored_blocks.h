@@ -24,6 +24,8 @@ public:
     // The stored bytes of block: *bytes points to *size of them, valid until
     // the next Fetch or Reset.
     LexResult Fetch(platform::File& file, uint32_t block, const uint8_t** bytes, uint32_t* size);
+    // Drops the bytes read so far, so that the next Fetch reads the file.
+    void Forget() { m_first = m_end = 0; }
 
 private:
     // The first file read of a run in order, and the most any read takes.

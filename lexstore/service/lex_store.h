@@ -158,7 +158,12 @@ public:
             HostBuffer buffer(whole);
             if (buffer.get() == nullptr) return -2;
             uint32_t capacity = size;
-            if (m_active->GetEntry(index, buffer.get() + headRoom, &capacity, &entryTag) != LEX_OK) return -2;
+            // LEX_E_NOTFOUND comes after the whole entry was read: an address
+            // entry whose placeholders could not take the address. The host
+            // gets the entry as it stands; any other failure leaves the buffer
+            // short of the entry, and the host never sees it.
+            const LexResult filled = m_active->GetEntry(index, buffer.get() + headRoom, &capacity, &entryTag);
+            if (filled != LEX_OK && filled != LEX_E_NOTFOUND) return -2;
             *out = buffer.release();
             return 0;
         });

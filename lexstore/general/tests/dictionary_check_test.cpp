@@ -5,6 +5,7 @@
 #include "crc.h"
 #include "dictionary_check.h"
 #include "dictionary_fixture.h"
+#include "dictionary_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,20 @@ TEST(DictionaryCheck, ATreeThatLoopsEnds) {
     EXPECT_TRUE(check.problem.find("deeper than the longest key") != std::string::npos ||
                 check.problem.find("more nodes than it holds") != std::string::npos)
         << check.problem;
+}
+
+// Files of another writer, in layouts the compiler never uses, are whole.
+TEST(DictionaryCheck, FilesOfAnotherWriterPass) {
+    std::vector<writers::IpRangeEntry> ranges;
+    for (const writers::SampleRange& sample : writers::SampleRanges()) ranges.push_back(sample.range);
+    for (const writers::NamedLayout& sample : writers::SampleLayouts()) {
+        const std::vector<uint8_t> files[] = {writers::WriteDictionary(writers::SampleEntries(), sample.layout),
+                                              writers::WriteIpDictionary(ranges, sample.layout)};
+        for (const std::vector<uint8_t>& file : files) {
+            const FileCheck check = CheckDictionary(file.data(), file.size());
+            EXPECT_TRUE(check.Passed()) << sample.name << ": " << check.problem;
+        }
+    }
 }
 
 // Every shorter file, and every file with one byte changed in its header,

@@ -2,6 +2,7 @@
 // same sorted keys, and the block cache's rules.
 #include "byte_order.h"
 #include "dictionary_fixture.h"
+#include "forwarding_files.h"
 #include "search_engine_general.h"
 #include "string_compare.h"
 
@@ -158,10 +159,12 @@ TEST(GeneralLookup, KeysEntriesAndNeighboursCheckTheirArguments) {
     char16_t text[1];
     size = 1;
     EXPECT_EQ(engine.GetEntry(0, text, &size, &tag), LEX_E_BUFFERTOOSMALL);
-    // An empty entry reports size 0 and cannot be read.
+    // An empty entry reports size 0 and reads as nothing, into any buffer.
     ASSERT_EQ(engine.GetEntry(20, nullptr, &size, &tag), LEX_OK);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(engine.GetEntry(20, text, &size, &tag), LEX_E_INVALIDARG);
+    size = 0;
+    EXPECT_EQ(engine.GetEntry(20, text, &size, &tag), LEX_OK);
+    EXPECT_EQ(size, 0u);
 
     struct Case {
         uint32_t index;
@@ -262,6 +265,60 @@ TEST_F(BlockCacheTest, ADamagedBlockLeavesNoSlotAndIsTriedAgain) {
     EXPECT_EQ(ReadBlock(3, 2), LEX_E_INVALIDFILE) << "the failed block is read again, not served";
     EXPECT_EQ(ReadBlock(2, 3), LEX_OK);
     EXPECT_EQ(Slots()[0], 2);
+}
+
+// Serves a range of file bytes damaged while asked to, as a disk whose
+// sectors went bad and were written again.
+class DamagingFiles final : public ForwardingFiles {
+public:
+    void Damage(uint64_t from, uint64_t to) {
+        m_from = from;
+        m_to = to;
+    }
+    void Mend() { m_to = m_from; }
+
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        if (!ForwardingFiles::ReadAt(file, offset, buffer, length, got)) return false;
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        for (uint64_t at = std::max(offset, m_from); at < std::min<uint64_t>(offset + *got, m_to); ++at) {
+            bytes[at - offset] ^= 0x5A;
+        }
+        return true;
+    }
+
+private:
+    uint64_t m_from = 0;
+    uint64_t m_to = 0;
+};
+
+TEST_F(BlockCacheTest, ABlockMendedOnDiskIsReadFromTheFileAgain) {
+    const DictionaryHeader h = HeaderOf(m_file);
+    const uint32_t count = (h.logicalEnd - m_base + 31) / 32;
+    auto storedStart = [&](uint32_t block) {
+        uint64_t start = m_base + 4 * count;
+        for (uint32_t b = 0; b < block; ++b) start += ReadU32LE(m_file.data() + m_base + 4 * b);
+        return start;
+    };
+    const struct {
+        const char* how;
+        std::vector<uint32_t> before;  // blocks read first
+        uint32_t damaged;
+    } cases[] = {
+        {"read alone", {}, 3},
+        {"read ahead with the blocks before it", {0, 1, 2, 3}, 5},
+    };
+    for (const auto& c : cases) {
+        DamagingFiles files;
+        ASSERT_EQ(m_engine.Open(m_path.c_str(), ACCESS_READ), LEX_OK);
+        m_engine.SetTickSource(&FakeTick);
+        files.Damage(storedStart(c.damaged) + 2, storedStart(c.damaged) + 4);
+        for (uint32_t b : c.before) ASSERT_EQ(ReadBlock(b, 1), LEX_OK) << c.how;
+        EXPECT_EQ(ReadBlock(c.damaged, 2), LEX_E_INVALIDFILE) << c.how;
+        files.Mend();
+        EXPECT_EQ(ReadBlock(c.damaged, 3), LEX_OK) << c.how << ": the mended bytes are read";
+        EXPECT_EQ(ReadBlock(c.damaged + 1, 4), LEX_OK) << c.how;
+        m_engine.Close();
+    }
 }
 
 TEST(GeneralLookup, ABlockThatInflatesShortIsDamaged) {
