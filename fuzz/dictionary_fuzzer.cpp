@@ -1,4 +1,5 @@
 // Fuzz target: a compiled dictionary file, opened and queried as a host does.
+#include "dictionary_check.h"
 #include "fuzz_files.h"
 #include "host_driver.h"
 #include "module.h"
@@ -13,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteScratch(path, data, size);
     const std::u16string name = fuzz::Utf16Path(path);
     store->Open(reinterpret_cast<const lex_char*>(name.c_str()), LEXSTORE_ACCESS_READ);
-    if (store->IsOpen() == 1) fuzz::DriveHost(*store, fuzz::HostQueries {{u"0.0.0.0", u"10.20.30.40", u"255.255.255.255"}});
+    if (store->IsOpen() == 1) {
+        fuzz::DriveHost(*store, fuzz::HostQueries {{u"0.0.0.0", u"10.20.30.40", u"255.255.255.255"}});
+        if (CheckDictionary(data, size).Passed()) fuzz::ReadEveryEntry(*store);
+    }
     store->Close();
     return 0;
 }

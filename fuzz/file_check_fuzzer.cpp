@@ -2,9 +2,12 @@
 // byte choosing the kind, then a compiled dictionary (0), or a 16-bit
 // length, that many bytes of store index and the rest as data file (1).
 // A dictionary that passes its check must answer the engine's reads of
-// every entry, and a lookup of each key must find that entry exactly.
+// every key and entry, hand every entry out through the binary interface,
+// and a lookup of each key must find that entry exactly.
 #include "dictionary_check.h"
 #include "fuzz_files.h"
+#include "host_driver.h"
+#include "module.h"
 #include "search_engine_general.h"
 #include "store_check.h"
 
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,17 +29,30 @@ void CrossCheckWithEngine(const uint8_t* data, size_t size) {
     StoreInfo info {};
     engine.GetInfo(&info);
     const bool ip = info.version == kVersionIp;
-    for (uint32_t i = 0; i < info.entryCount && i < 256; ++i) {
+    std::vector<uint8_t> content;
+    for (uint32_t i = 0; i < info.entryCount; ++i) {
         char16_t key[1024] = {};
         uint32_t keySize = sizeof key;
         uint32_t entrySize = 0, tag = 0;
         if (engine.GetKey(i, nullptr, &keySize) != LEX_OK || keySize > sizeof key) std::abort();
         if (engine.GetKey(i, key, &keySize) != LEX_OK) std::abort();
         if (engine.GetEntry(i, nullptr, &entrySize, &tag) != LEX_OK) std::abort();
+        content.assign(entrySize, 0);
+        // An address entry whose placeholders cannot take the address is
+        // still read whole.
+        const LexResult read = engine.GetEntry(i, content.data(), &entrySize, &tag);
+        if (read != LEX_OK && !(ip && read == LEX_E_NOTFOUND)) std::abort();
         if (ip) continue;  // lookups there take addresses, not keys
         uint32_t index = 0, match = 0;
         if (engine.Find(key, &index, &match) != LEX_OK || index != i || match != MatchExact) std::abort();
     }
+    engine.Close();
+
+    static LexStore* store = new LexStore;
+    store->Open(reinterpret_cast<const lex_char*>(name.c_str()), LEXSTORE_ACCESS_READ);
+    if (store->IsOpen() != 1) std::abort();
+    fuzz::ReadEveryEntry(*store);
+    store->Close();
 }
 
 }  // namespace

@@ -100,4 +100,19 @@ void DriveHost(ILexStore& store, const HostQueries& queries) {
     Page(store, u"w*d", count / 2, -1, true);
 }
 
+void ReadEveryEntry(ILexStore& store) {
+    uint32_t count = 0;
+    if (store.GetEntryCount(&count) != 0) __builtin_trap();
+    for (uint32_t index = 0; index < count; ++index) {
+        lex_char* key = nullptr;
+        if (store.GetKey(index, &key) != 0 || key == nullptr) __builtin_trap();
+        store.FreeBuffer(key);
+        uint32_t tag = 0, total = 0;
+        void* out = nullptr;
+        if (store.GetEntry(index, &tag, &total, 3, 5, &out) != 0 || out == nullptr) __builtin_trap();
+        Touch(static_cast<uint8_t*>(out) + 3, total - 8);
+        store.FreeBuffer(out);
+    }
+}
+
 }  // namespace lexstore::fuzz

@@ -19,4 +19,8 @@ struct HostQueries {
 
 void DriveHost(ILexStore& store, const HostQueries& queries);
 
+// For a file that passed its whole-file check: every key and every entry is
+// handed out; a slot that fails ends the run.
+void ReadEveryEntry(ILexStore& store);
+
 }  // namespace lexstore::fuzz

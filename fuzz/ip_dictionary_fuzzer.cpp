@@ -1,6 +1,7 @@
 // Fuzz target: an IP-address dictionary, looked up at the edges of the
 // ranges its file names (whatever the range block holds) and elsewhere.
 #include "byte_order.h"
+#include "dictionary_check.h"
 #include "dictionary_format.h"
 #include "fuzz_files.h"
 #include "host_driver.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             queries.addresses.push_back(Dotted(start - 1));
         }
         fuzz::DriveHost(*store, queries);
+        if (CheckDictionary(data, size).Passed()) fuzz::ReadEveryEntry(*store);
     }
     store->Close();
     return 0;

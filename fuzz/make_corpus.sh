@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets from small files written by the
-# project's own tools. Usage: fuzz/make_corpus.sh BIN_DIR (where lexbuild and
-# lexedit and lexpack are, e.g. build/native/bin). The seeds are kept in the repository;
+# project's own tools. Usage: fuzz/make_corpus.sh BIN_DIR (where lexbuild,
+# lexedit, lexpack and write_samples are, e.g. build/native/bin). The seeds are kept in the repository;
 # run this again only when the formats change.
 set -euo pipefail
 bin=$1
@@ -42,6 +42,12 @@ for codec in 0 1; do
 done
 "$bin/lexbuild" "$work/small.index" --format dictd --dict "$work/small.dict" -o corpus/dictionary_fuzzer/dictd.dic \
   --no-checksum
+# The test writer's samples, in layouts and entry forms lexbuild never writes
+# (write_samples is built beside the tools).
+mkdir "$work/independent"
+"$bin/write_samples" "$work/independent"
+mv "$work"/independent/independent-ranges-* corpus/ip_dictionary_fuzzer/
+mv "$work"/independent/independent-* corpus/dictionary_fuzzer/
 
 # Stores: a fresh one, one with edits flushed, one with user data.
 "$bin/lexedit" "$work/empty.dat" create

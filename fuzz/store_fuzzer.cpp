@@ -4,6 +4,7 @@
 #include "fuzz_files.h"
 #include "host_driver.h"
 #include "module.h"
+#include "store_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteScratch(dataPath, parts.rest, parts.restSize);
     const std::u16string name = fuzz::Utf16Path(dataPath);
     store->Open(reinterpret_cast<const lex_char*>(name.c_str()), LEXSTORE_ACCESS_READ);
-    if (store->IsOpen() == 1) fuzz::DriveHost(*store, {});
+    if (store->IsOpen() == 1) {
+        fuzz::DriveHost(*store, {});
+        if (CheckStore(parts.first, parts.firstSize, parts.restSize).Passed()) fuzz::ReadEveryEntry(*store);
+    }
     store->Close();
     return 0;
 }

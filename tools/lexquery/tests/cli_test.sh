@@ -48,6 +48,8 @@ check error-names-the-file yes "$(env LEXSTORE_LIBRARY="$dir/none.so" "$lexquery
 # and the command after "lexquery" (words.dic is the dictionary below).
 printf 'apple\t1\ta fruit\nApple\t2\ta company\nbanana\t0\tlong fruit\nhacker news\t0\ta site\n' > "$dir/w.tsv"
 "$lexbuild" "$dir/w.tsv" -o "$dir/w.dic" > /dev/null
+printf 'a\t\nb\tbee\n' > "$dir/e.tsv"
+"$lexbuild" "$dir/e.tsv" -o "$dir/e.dic" > /dev/null
 printf '0.0.0.0\tnowhere\n10.0.0.0\tprivate net\n192.168.0.0\tlan\n' > "$dir/r.txt"
 "$lexbuild" "$dir/r.txt" --format ip -o "$dir/r.dic" > /dev/null
 cd "$dir"
@@ -61,6 +63,8 @@ while IFS='|' read -r name status expected_out expected_err command; do
   fi
 done <<'ROWS'
 word-prints-entry|0|apple  [entry 1, tag 1]\na fruit|-|w.dic apple
+empty-entry|0|a  [entry 0, tag 0]|-|e.dic a
+empty-entry-by-number|0|a  [entry 0, tag 0]|-|e.dic entry 0
 words-join|0|hacker news  [entry 3, tag 0]\na site|-|w.dic hacker news
 case-only-says-so|0|banana  [entry 2, tag 0]\nlong fruit|"BANANA" found as "banana", which differs in case only|w.dic BANANA
 miss-suggests|1||no entry for "banan"; similar: banana|w.dic banan
