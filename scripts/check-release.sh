@@ -53,6 +53,14 @@ check lexbuild-compiles yes "$([ -s words.dic ] && echo yes)"
 check lexquery-finds "$(printf 'apple  [entry 0, tag 0]\na round fruit')" \
   "$(windows "$unpacked/lexquery.exe" words.dic apple 2>&1 | tr -d '\r')"
 check lexquery-version "lexquery $version" "$(windows "$unpacked/lexquery.exe" --version 2>&1 | tr -d '\r')"
+# File names as dictionary makers give them: Chinese, accented, with spaces
+# (the file names reach the programs through the wide command line; Wine
+# reads the command line in the locale's encoding, so that is UTF-8 here).
+cp words.tsv "词典 été.tsv"
+LC_ALL=C.UTF-8 windows "$unpacked/lexbuild.exe" "词典 été.tsv" -o "词典 été.dic" > /dev/null 2>&1
+check lexbuild-named-in-chinese yes "$([ -s "词典 été.dic" ] && echo yes)"
+check lexquery-named-in-chinese "$(printf 'banana  [entry 1, tag 0]\na long fruit')" \
+  "$(LC_ALL=C.UTF-8 windows "$unpacked/lexquery.exe" "词典 été.dic" banana 2>&1 | tr -d '\r')"
 cd - > /dev/null
 
 # The version resources of the unpacked binaries.

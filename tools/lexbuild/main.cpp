@@ -1,5 +1,6 @@
 // lexbuild: compiles a tab-separated source, a dictd database or a list of
 // IPv4 ranges into a compiled dictionary file.
+#include "command_line.h"
 #include "dictionary_writer.h"
 #include "source_readers.h"
 #include "utf.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,7 +109,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool* help) {
+std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error, bool* help) {
     CommandLine line;
     const struct {
         const char* name;
@@ -133,8 +133,8 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
         {"--dict", &line.dict},   {"--user-data", &line.userData},
         {"--duplicates", &line.duplicates}, {"--gap-text", &line.gapText},
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             *help = true;
             return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
         for (const auto& option : numbers) {
             if (arg != option.name) continue;
             matched = true;
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], option.target)) {
+            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], option.target)) {
                 *error = arg + " needs a number";
                 return std::nullopt;
             }
@@ -156,11 +156,11 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* error, bool
         for (const auto& option : texts) {
             if (matched || arg != option.name) continue;
             matched = true;
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 *error = arg + " needs a value";
                 return std::nullopt;
             }
-            *option.target = argv[++i];
+            *option.target = args[++i];
             if (arg == "--gap-text") line.gapTextGiven = true;
         }
         if (matched) continue;
@@ -297,16 +297,16 @@ private:
     int m_percent = -1;
 };
 
-int Run(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+int Run(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--version") {
             std::printf("lexbuild %s\n", LEXSTORE_VERSION);
             return 0;
         }
     }
     std::string error;
     bool help = false;
-    std::optional<CommandLine> line = Parse(argc, argv, &error, &help);
+    std::optional<CommandLine> line = Parse(args, &error, &help);
     if (help) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -374,4 +374,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace lexbuild
 
-int main(int argc, char** argv) { return lexbuild::Run(argc, argv); }
+// File names come through the wide command line on Windows, so that names
+// outside the ANSI code page arrive whole.
+int main(int argc, char** argv) { return lexbuild::Run(lexstore::tools::CommandLineArguments(argc, argv)); }
