@@ -489,6 +489,38 @@ TEST_F(LexStoreTest, AFailedFillHandsOutNoStrayBytes) {
     Host().FreeBuffer(out);
 }
 
+// The fill's result decides whether the host gets the entry: an address
+// entry whose placeholders could not take the address (LEX_E_NOTFOUND) was
+// read whole and is handed out as it stands; any other failure is one.
+TEST_F(LexStoreTest, OnlyAWholeEntryIsHandedOut) {
+    OpenOnGeneral();
+    auto& engine = m_store.General();
+    const struct {
+        LexResult fill;
+        int32_t result;
+    } cases[] = {
+        {LEX_OK, 0}, {LEX_E_NOTFOUND, 0}, {LEX_E_INVALIDFILE, -2}, {LEX_E_IO, -2}, {LEX_E_INVALIDARG, -2},
+        {LEX_E_OUTOFMEMORY, -2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_CALL(engine, GetEntry(3u, nullptr, _, _)).WillOnce(DoAll(SetArgPointee<2>(4u), Return(LEX_OK)));
+        EXPECT_CALL(engine, GetEntry(3u, Ne(nullptr), _, _)).WillOnce([&](uint32_t, void* buffer, uint32_t*, uint32_t*) {
+            std::memcpy(buffer, "text", 4);
+            return c.fill;
+        });
+        void* out = nullptr;
+        EXPECT_EQ(Host().GetEntry(3, nullptr, nullptr, 1, 1, &out), c.result) << std::hex << c.fill;
+        if (c.result == 0) {
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::string(static_cast<const char*>(out) + 1, 4), "text");
+        } else {
+            EXPECT_EQ(out, nullptr);
+        }
+        Host().FreeBuffer(out);
+        ::testing::Mock::VerifyAndClearExpectations(&engine);
+    }
+}
+
 // An entry whose frame cannot be allocated is a failure, never a success
 // that leaves the host's pointer unset. (On a 64-bit system the allocation
 // may well succeed; then the entry is handed out.)
