@@ -143,7 +143,9 @@ TEST(InstallPass, AFailedEntryIsUndoneAndThePassGoesOn) {
         ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
         EXPECT_EQ(world.recorder.Sequence(),
                   "start, started Fresh 1, block, succeeded Fresh 1, started Old 2, block*2, failed Old 2, finished");
-        EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+        // A left-over backup is the whole file that an interrupted upgrade
+        // set aside: the preparation puts it back under its name.
+        EXPECT_EQ(world.Content("old.dic"), c.leftOverBackup ? "left over" : kOldBytes);
         EXPECT_EQ(world.DataFolder(), (Names {"fresh.dic", "old.dic"}));
         EXPECT_EQ(HostKey(world.host, L"fresh", L"id"), "fresh");
         EXPECT_EQ(HostKey(world.host, L"old", L"id"), "(none)");  // a failed entry is not described
@@ -182,9 +184,10 @@ TEST(InstallPass, AnUpgradeReplacesReadOnlyFilesAndLeftOverBackups) {
     }
 }
 
-// Every read, write and close of an upgrade, and the creation of its
-// target, fails in turn: each time the installed dictionary is back, byte
-// for byte, and nothing else is left in the folder.
+// Every read, write, flush and close of an upgrade, the creation of its new
+// file and its rename over the target, fails in turn: each time the
+// installed dictionary is there, byte for byte, and nothing else is left in
+// the folder.
 TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
     constexpr size_t kSize = 3 * 2048 + 100;  // four blocks
     struct Fault {
@@ -192,7 +195,7 @@ TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
         int nth;
         int blocks;  // block messages before the failure is reported
     };
-    std::vector<Fault> faults = {{Step::Create, 1, 0}, {Step::Close, 1, 4}};
+    std::vector<Fault> faults = {{Step::Create, 1, 0}, {Step::Close, 1, 4}, {Step::Flush, 1, 4}, {Step::Rename, 1, 4}};
     for (int block = 1; block <= 4; ++block) {
         faults.push_back({Step::Read, block, block});
         faults.push_back({Step::Write, block, block});
