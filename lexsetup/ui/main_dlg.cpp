@@ -6,8 +6,9 @@
 #include "wizard_texts.h"
 #include "worker_messages.h"
 
+#include "shell_start.h"
+
 #include <commctrl.h>
-#include <shellapi.h>
 
 namespace lexsetup {
 namespace {
@@ -208,6 +209,7 @@ std::u16string CMainDlg::DescribePending() {
 
 bool CMainDlg::LaunchHostAndShowManager() { return m_actions != nullptr && m_actions->LaunchHostAndShowManager(); }
 
-void CMainDlg::OpenDownloadPage() { ShellExecuteW(nullptr, L"open", kDownloadPage, nullptr, nullptr, SW_SHOWNORMAL); }
+// The browser opens the page with the user's own rights, not the installer's.
+void CMainDlg::OpenDownloadPage() { StartForUser(kDownloadPage); }
 
 }  // namespace lexsetup

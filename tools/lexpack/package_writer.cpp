@@ -46,7 +46,8 @@ bool CheckSources(const std::vector<PackageSource>& sources, std::vector<uint32_
         if (!lexsetup::IsSafeEntryFileName(source.name, source.extension)) {
             *error = source.path + ": " + Quoted(source.name + source.extension) +
                      " cannot be installed as a file name (path separators, colons, \\/:*?\"<>| and "
-                     "control characters, names of only dots or spaces and device names are refused)";
+                     "control characters, names of only dots or spaces, a dot or space at the end of the name "
+                     "or the extension and device names are refused)";
             return false;
         }
         const std::u16string installed = lexsetup::LowerAsciiLetters(source.name + source.extension);
