@@ -61,7 +61,13 @@ public:
     // The exit code, once the program has ended within timeoutMs.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = 60000) const;
 
+    // Ends the program at once, as a power cut or Task Manager would: under
+    // Wine its Unix process gets SIGKILL, so nothing of it runs any more.
+    // True once it has ended.
+    bool Kill() const;
+
 private:
+    std::u16string m_program;
     PROCESS_INFORMATION m_process {};
     HWND m_window = nullptr;
 };
