@@ -191,6 +191,11 @@ void CMainDlg::ShowMessageBox(const std::u16string& text, const char16_t* captio
     MessageBoxW(m_hWnd, Wide(text), caption != nullptr ? reinterpret_cast<const wchar_t*>(caption) : nullptr, MB_OK);
 }
 
+bool CMainDlg::AskToRetry(const std::u16string& text, const char16_t* caption) {
+    return MessageBoxW(m_hWnd, Wide(text), reinterpret_cast<const wchar_t*>(caption),
+                       MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+}
+
 void CMainDlg::HideWindow() { ShowWindow(m_hWnd, SW_HIDE); }
 
 void CMainDlg::Close(int exitCode) {

@@ -101,7 +101,8 @@ HWND WizardProcess::WaitForMessageBox(DWORD timeoutMs) const {
             box = FindVisibleWindow(m_process.dwProcessId, L"");
             wchar_t className[32] = {};
             if (box != nullptr) GetClassNameW(box, className, 32);
-            return box != nullptr && std::wstring(className) == L"#32770" && GetDlgItem(box, IDOK) != nullptr;
+            return box != nullptr && std::wstring(className) == L"#32770" &&
+                   (GetDlgItem(box, IDOK) != nullptr || GetDlgItem(box, IDRETRY) != nullptr);
         },
         timeoutMs);
     return box;

@@ -42,7 +42,8 @@ public:
     bool WaitForWindow(DWORD timeoutMs = 60000);
     HWND Window() const { return m_window; }
     // A message box of this process, such as the one that reports a package
-    // set it cannot read, with its text; null when none appears in time.
+    // set it cannot read (OK) or another installer at work (Retry, Cancel),
+    // with its text; null when none appears in time.
     HWND WaitForMessageBox(DWORD timeoutMs = 60000) const;
 
     bool IsShown(int control) const;

@@ -378,5 +378,65 @@ TEST(WizardWindow, AFailedEntryLeavesTheFileItWouldReplaceByteForByte) {
     EXPECT_EQ(DataFolder(*world.host), std::vector<std::string> {"user.IDX"});
 }
 
+// Clicks a button of a message box until the box is gone: a click that comes
+// while the box is still being shown can be lost.
+bool ClickBoxButton(HWND box, int button) {
+    for (int click = 0; click < 3; ++click) {
+        ClickControl(GetDlgItem(box, button));
+        if (WaitUntil([&] { return IsWindow(box) == FALSE; }, 5000)) return true;
+    }
+    return false;
+}
+
+// The text of a message box.
+std::wstring BoxText(HWND box) {
+    wchar_t text[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    return text;
+}
+
+TEST(WizardWindow, ASecondInstallerFromAnotherFolderWaitsForTheFirst) {
+    const std::wstring waiting = L"另一个词典安装向导正在运行。请等它结束后点击“重试”，或点击“取消”退出。";
+    InstallerWorld world;
+    world.folder.AddPackage("lexicon.dir", {{"lexicon.dic", "2025-06-01", "现代汉语词典"}});
+    ProgramFolder otherFolder;
+    otherFolder.AddPackage("idioms.dir", {{"idioms.dic", "2025-06-01", "成语词典"}});
+    const std::u16string otherProgram = otherFolder.Dir() + u"lexsetup.exe";
+    std::filesystem::copy_file(std::filesystem::path(TestProgramDir()) / "lexsetup.exe", otherProgram);
+
+    WizardProcess first(world.Program());
+    ASSERT_TRUE(first.WaitForWindow());
+    ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(first); }, 10000));
+    {
+        SCOPED_TRACE("cancelled");
+        WizardProcess second(otherProgram);
+        const HWND box = second.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(BoxText(box), waiting);
+        ASSERT_TRUE(ClickBoxButton(box, IDCANCEL));
+        EXPECT_EQ(second.WaitForExit(), 2u);
+    }
+    {
+        SCOPED_TRACE("retried");
+        WizardProcess second(otherProgram);
+        const HWND box = second.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(ClickBoxButton(box, IDRETRY));  // the first is still open: asked again
+        const HWND again = second.WaitForMessageBox();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(BoxText(again), waiting);
+        first.CloseBox();
+        EXPECT_EQ(first.WaitForExit(), 2u);
+        // The box bears the wizard's title too: the wizard is what shows after it.
+        ASSERT_TRUE(ClickBoxButton(again, IDRETRY));
+        ASSERT_TRUE(second.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(second); }, 10000));
+        EXPECT_EQ(second.Text(kPageText), u"词典安装向导将帮助您安装《成语词典》本地词典数据。\r\n\r\n"
+                                          u"点击“下一步”继续安装过程，点击“取消”退出词典安装向导。");
+        second.PressKey(VK_ESCAPE);
+        EXPECT_EQ(second.WaitForExit(), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace lexsetup::testing
