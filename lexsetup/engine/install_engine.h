@@ -64,11 +64,13 @@ public:
     bool RollbackEntry(HWND window, const PackageEntry& entry, const EntryAttempt& attempt);
 
     // Writes the entry's section of the host's configuration: "id", then the
-    // description keys found in dictconfig.ini beside the installer. False
-    // when the host's configuration file or the description file is missing.
+    // description keys found in dictconfig.ini beside the installer, on a
+    // copy that replaces the file whole (config_copy.h). False when the
+    // host's configuration file is missing or read-only (then nothing is
+    // written), or the description file is missing.
     bool MergeDictConfig(const PackageEntry& entry);
     // Copies dict_image\name.bmp beside the installer into the host's image
-    // folder, over an older one.
+    // folder, replacing an older one whole.
     bool CopyDictImage(const std::u16string& name);
 
     // The wizard's finish: stops the host's service, enables every package

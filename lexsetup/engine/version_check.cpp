@@ -49,6 +49,29 @@ struct TargetState {
     DictDate date;
 };
 
+// What the file that fileName names in folder holds now: its path under the
+// name the folder lists, and the date the scan found for it.
+TargetState CurrentState(const std::u16string& folder, const std::u16string& fileName,
+                         const std::vector<InstalledDictionary>& installed) {
+    const std::u16string listed = ListedName(folder, fileName);
+    const std::u16string lowerName = LowerAsciiLetters(listed.empty() ? fileName : listed);
+    TargetState state;
+    state.path = folder + u"\\" + (listed.empty() ? fileName : listed);
+    state.exists = !listed.empty();
+    state.dictionary = IsDictionaryFile(lowerName);
+    // A backup that could not be put back leaves the file under the name in
+    // doubt: it gets no date.
+    if (!state.exists || GetFileAttributesW(Wide(BackupPathOf(state.path))) != INVALID_FILE_ATTRIBUTES) return state;
+    for (const InstalledDictionary& dictionary : installed) {
+        if (dictionary.fileName == lowerName) {
+            state.dated = true;
+            state.date = dictionary.date;
+            break;
+        }
+    }
+    return state;
+}
+
 }  // namespace
 
 bool InstallEngine::ScanInstalled(std::vector<InstalledDictionary>& list) {
@@ -81,28 +104,10 @@ bool InstallEngine::DecideActions(std::vector<PackageFile>& packages,
                 entry.targetPath.clear();
                 continue;
             }
-            const std::u16string fileName = entry.name + entry.extension;
-            const std::u16string listed = ListedName(folder, fileName);
-            TargetState state;
-            state.path = folder + u"\\" + (listed.empty() ? fileName : listed);
+            TargetState state = CurrentState(folder, entry.name + entry.extension, installed);
             auto earlier = written.begin();
             while (earlier != written.end() && FoldedCase(earlier->path) != FoldedCase(state.path)) ++earlier;
-            if (earlier != written.end()) {
-                state = *earlier;
-            } else if (!listed.empty()) {
-                state.exists = true;
-                state.dictionary = IsDictionaryFile(LowerAsciiLetters(listed));
-                // A backup that could not be put back leaves the file under
-                // the name in doubt: it gets no date.
-                const bool inDoubt = GetFileAttributesW(Wide(BackupPathOf(state.path))) != INVALID_FILE_ATTRIBUTES;
-                for (const InstalledDictionary& dictionary : installed) {
-                    if (!inDoubt && dictionary.fileName == LowerAsciiLetters(listed)) {
-                        state.dated = true;
-                        state.date = dictionary.date;
-                        break;
-                    }
-                }
-            }
+            if (earlier != written.end()) state = *earlier;
             // An upgrade writes over the file that the target path names,
             // under its own name.
             entry.targetPath = state.path;
@@ -117,7 +122,6 @@ bool InstallEngine::DecideActions(std::vector<PackageFile>& packages,
             if (entry.action == ActionNone) continue;
             TargetState after = state;
             after.exists = true;
-            after.dictionary = IsDictionaryFile(LowerAsciiLetters(state.path.substr(folder.size() + 1)));
             after.dated = Dates().Load() && Dates().TextToDate(entry.dateText, &after.date);
             if (earlier != written.end()) {
                 *earlier = after;

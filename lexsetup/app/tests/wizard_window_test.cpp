@@ -244,15 +244,12 @@ bool StartInstallation(const WizardProcess& wizard) {
     return false;
 }
 
-// Runs the wizard from its Welcome page to the Finished page and closes it there.
-void InstallThroughTheWizard(const InstallerWorld& world) {
-    WizardProcess wizard(world.Program());
+// A started wizard through its Welcome page to the Finished page.
+void RunToFinishedPage(WizardProcess& wizard) {
     ASSERT_TRUE(wizard.WaitForWindow());
     ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
     ASSERT_TRUE(StartInstallation(wizard));
     ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 120000));
-    wizard.PressKey(VK_ESCAPE);
-    EXPECT_EQ(wizard.WaitForExit(), 2u);
 }
 
 TEST(WizardWindow, AnUpgradeKilledHalfwayIsFinishedByTheNextStart) {
@@ -275,7 +272,10 @@ TEST(WizardWindow, AnUpgradeKilledHalfwayIsFinishedByTheNextStart) {
     // The killed run kept the old dictionary whole.
     EXPECT_TRUE(world.Installed("lexicon.dic") == old);
 
-    InstallThroughTheWizard(world);
+    WizardProcess again(world.Program());
+    ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(again));
+    again.PressKey(VK_ESCAPE);
+    EXPECT_EQ(again.WaitForExit(), 2u);
     EXPECT_TRUE(world.Installed("lexicon.dic") == std::string(kSize, 'a'));
     EXPECT_EQ(DataFolder(*world.host), std::vector<std::string> {"lexicon.dic"});
 }
@@ -317,10 +317,7 @@ TEST(WizardWindow, LibrariesPlantedBesideTheInstallerAreNeverLoaded) {
         world.folder.AddPackage("idioms.dir", {{"idioms.dic", "2025-06-01", "成语词典"}});
         PlantLibraries(world);
         WizardProcess wizard(world.Program());
-        ASSERT_TRUE(wizard.WaitForWindow());
-        ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
-        ASSERT_TRUE(StartInstallation(wizard));
-        ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 60000));
+        ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(wizard));
         wizard.Click(kCloseButton);
         EXPECT_EQ(wizard.WaitForExit(), 1u);
         EXPECT_EQ(world.host->BroadcastsReceived(), 1);  // the host was started
@@ -367,10 +364,7 @@ TEST(WizardWindow, AFailedEntryLeavesTheFileItWouldReplaceByteForByte) {
     std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - 1000);
 
     WizardProcess wizard(world.Program());
-    ASSERT_TRUE(wizard.WaitForWindow());
-    ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
-    ASSERT_TRUE(StartInstallation(wizard));
-    ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(wizard));
     EXPECT_EQ(wizard.Text(kPageText), u"安装《用户词典》失败!");
     wizard.PressKey(VK_ESCAPE);
     EXPECT_EQ(wizard.WaitForExit(), 2u);
