@@ -15,10 +15,11 @@ class OtherInstaller {
 public:
     OtherInstaller() {
         m_thread = std::thread([this] {
-            InstallationLock lock;
-            m_took.set_value(lock.TryAcquire());
-            if (m_end.get_future().get()) lock.Release();
-            // Without Release the thread ends holding the mutex.
+            // A killed installer lets go of nothing: the lock of one that
+            // dies is never released nor destroyed.
+            auto* lock = new InstallationLock;
+            m_took.set_value(lock->TryAcquire());
+            if (m_end.get_future().get()) delete lock;
         });
     }
     ~OtherInstaller() {
