@@ -20,6 +20,20 @@ HWND g_hWndMainDlg __attribute__((section("Shared_S"), shared)) = nullptr;
 
 lexsetup::CAppModule g_module;
 
+// The installer runs with administrator rights from wherever it was saved,
+// usually a downloads folder where anyone may have put a library named like
+// a system one. From here on libraries are looked for in the system folder
+// only; where the system cannot limit the search that far (it lacks
+// SetDefaultDllDirectories), the current folder at least is left out.
+void LimitLibrarySearchToSystemFolder() {
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories == nullptr || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        SetDllDirectoryW(L"");
+    }
+}
+
 bool BringOpenWizardForward() {
     const HWND open = g_hWndMainDlg;
     if (open == nullptr || IsWindow(open) != TRUE) return false;
@@ -61,6 +75,7 @@ int Run(LPWSTR, int showCommand) {
 }  // namespace lexsetup
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
+    LimitLibrarySearchToSystemFolder();
     if (BringOpenWizardForward()) return 0;
 
     CoInitialize(nullptr);  // the installer goes on without COM as well

@@ -3,12 +3,19 @@
 #include "win32_text.h"
 #include "worker_messages.h"
 
+#include <objbase.h>
+
 namespace lexsetup {
 
 DWORD WINAPI WorkerThreadProc(LPVOID param) {
     const WorkerParam* start = static_cast<const WorkerParam*>(param);
     if (start == nullptr || start->dialog == nullptr || start->actions == nullptr) return 1;
-    return start->actions->Install(start->dialog) ? 0 : static_cast<DWORD>(-1);
+    // The pass may start the host's repair tool through the shell, which
+    // needs COM on the thread that calls it.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const bool installed = start->actions->Install(start->dialog);
+    if (SUCCEEDED(com)) CoUninitialize();
+    return installed ? 0 : static_cast<DWORD>(-1);
 }
 
 void ReportNothingInstalled(HWND dialog, const InstallEngine& engine) {

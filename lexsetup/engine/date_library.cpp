@@ -33,7 +33,13 @@ bool DateLibrary::Load() {
     if (m_folder.empty()) return false;
     const std::u16string path = m_folder + u"lexver.dll";
     if (path.size() + 1 > kPathUnits) return false;
-    m_module = LoadLibraryW(Wide(path));
+    // By its full path, and its own imports from its folder and the system
+    // folder only. A system without these search flags refuses them; there
+    // the library's folder is still searched first for its imports.
+    m_module = LoadLibraryExW(Wide(path), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (m_module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+        m_module = LoadLibraryExW(Wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
     if (m_module == nullptr) return false;
     m_getDictDatetime = Lookup<GetDictDatetime>(m_module, "get_dict_datetime");
     m_compareDate = Lookup<CompareDate>(m_module, "compare_date");

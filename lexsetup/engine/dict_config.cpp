@@ -1,6 +1,8 @@
 // A dictionary's description and picture, carried beside the package
 // archives, merged into the host's configuration once the dictionary is
 // installed.
+#include "config_copy.h"
+#include "file_replacement.h"
 #include "host_installation.h"
 #include "install_engine.h"
 #include "win32_text.h"
@@ -25,31 +27,34 @@ bool InstallEngine::MergeDictConfig(const PackageEntry& entry) {
     if (entry.name.empty()) return false;
     std::u16string hostConfig;
     // The host's configuration is the host's to create: without it, nothing
-    // is written.
+    // is written. Nor is anything written into a read-only one.
     if (!GetLocalQueryConfigPath(hostConfig) || !FileExists(hostConfig)) return false;
-    const wchar_t* section = Wide(entry.name);
-    WritePrivateProfileStringW(section, L"id", section, Wide(hostConfig));
+    if ((GetFileAttributesW(Wide(hostConfig)) & FILE_ATTRIBUTE_READONLY) != 0) return false;
+    ConfigCopy config(Files(), hostConfig);
+    if (!config.Begin()) return false;
+    config.Write(entry.name, L"id", Wide(entry.name));
 
     std::u16string dir;
-    if (!ProgramDir(dir)) return false;
-    const std::u16string description = dir + u"dictconfig.ini";
-    if (!FileExists(description)) return false;
-    for (const wchar_t* key : kCopiedKeys) {
-        // Longer values arrive cut to the buffer, as the host expects them.
-        wchar_t value[kPathUnits] = {};
-        GetPrivateProfileStringW(section, key, L"", value, kPathUnits, Wide(description));
-        // An empty value leaves the host's own as it is.
-        if (value[0] != L'\0') WritePrivateProfileStringW(section, key, value, Wide(hostConfig));
+    const bool described = ProgramDir(dir) && FileExists(dir + u"dictconfig.ini");
+    if (described) {
+        const std::u16string description = dir + u"dictconfig.ini";
+        for (const wchar_t* key : kCopiedKeys) {
+            // Longer values arrive cut to the buffer, as the host expects them.
+            wchar_t value[kPathUnits] = {};
+            GetPrivateProfileStringW(Wide(entry.name), key, L"", value, kPathUnits, Wide(description));
+            // An empty value leaves the host's own as it is.
+            if (value[0] != L'\0') config.Write(entry.name, key, value);
+        }
     }
-    return true;
+    return config.Commit() && described;
 }
 
 bool InstallEngine::CopyDictImage(const std::u16string& name) {
     std::u16string dir, destination;
     const std::u16string fileName = name + u".bmp";
     if (!ProgramDir(dir) || !GetHostImagePath(fileName, destination)) return false;
-    const std::u16string source = dir + u"dict_image\\" + fileName;
-    return CopyFileW(Wide(source), Wide(destination), FALSE) != FALSE;
+    std::string picture;
+    return ReadWholeFile(dir + u"dict_image\\" + fileName, picture) && ReplaceContent(Files(), destination, picture);
 }
 
 }  // namespace lexsetup

@@ -1,5 +1,6 @@
-// The reads and writes of one entry's copy out of its archive: the seam
-// where tests make a read, a write or the closing of the target fail.
+// The file changes the installer makes in the host's folders, and the
+// archive reads that feed them: the seam where tests make one step fail, or
+// cut the work at any step as a crash would.
 #pragma once
 
 #include "package_reader.h"
@@ -11,7 +12,7 @@
 
 namespace lexsetup {
 
-// One target is open at a time.
+// One file is open for writing at a time.
 class EntryFiles {
 public:
     virtual ~EntryFiles() = default;
@@ -20,10 +21,25 @@ public:
     // Opens path as a new, empty file for writing (created, or truncated
     // when it exists); others may read and write it meanwhile.
     virtual bool CreateTarget(const std::u16string& path) = 0;
+    // Opens the existing file at path for writing, as it is.
+    virtual bool OpenTarget(const std::u16string& path) = 0;
     // Appends all size bytes, or fails.
     virtual bool WriteTarget(const void* data, uint32_t size) = 0;
-    // Closes the target; false when the system reports that the close failed.
+    // Returns once what was written to the open file is on the disk.
+    virtual bool FlushTarget() = 0;
+    // Closes the open file; false when the system reports that the close failed.
     virtual bool CloseTarget() = 0;
+    // Gives the file at from the name to in one step, replacing the file
+    // there: to names the old file or the new one, never neither. Lasting
+    // once it returns.
+    virtual bool Rename(const std::u16string& from, const std::u16string& to) = 0;
+    // True when the file at path is gone.
+    virtual bool Remove(const std::u16string& path) = 0;
+    virtual bool SetAttributes(const std::u16string& path, uint32_t attributes) = 0;
+    // Writes one key of an initialisation file through the system's profile
+    // functions, which create the file, its section and its key as needed.
+    virtual bool WriteIniValue(const std::u16string& file, const std::u16string& section, const wchar_t* key,
+                               const wchar_t* value) = 0;
 };
 
 // The package reader and the system's files.
@@ -36,10 +52,18 @@ public:
 
     int ReadBlock(PackageReader& reader, int32_t index, void* buffer, uint32_t* size) override;
     bool CreateTarget(const std::u16string& path) override;
+    bool OpenTarget(const std::u16string& path) override;
     bool WriteTarget(const void* data, uint32_t size) override;
+    bool FlushTarget() override;
     bool CloseTarget() override;
+    bool Rename(const std::u16string& from, const std::u16string& to) override;
+    bool Remove(const std::u16string& path) override;
+    bool SetAttributes(const std::u16string& path, uint32_t attributes) override;
+    bool WriteIniValue(const std::u16string& file, const std::u16string& section, const wchar_t* key,
+                       const wchar_t* value) override;
 
 private:
+    bool Open(const std::u16string& path, DWORD disposition);
     bool Release();
 
     HANDLE m_target = INVALID_HANDLE_VALUE;

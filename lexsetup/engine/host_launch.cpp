@@ -1,5 +1,6 @@
 #include "host_launch.h"
 
+#include "config_copy.h"
 #include "host_installation.h"
 #include "host_process.h"
 #include "win32_text.h"
@@ -24,13 +25,15 @@ bool InstallEngine::ApplyAndLaunch() {
     if (!GetLocalQueryConfigPath(hostConfig)) return false;
     DWORD attributes = GetFileAttributesW(Wide(hostConfig));
     if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileAttributesW(Wide(hostConfig), attributes & ~DWORD {FILE_ATTRIBUTE_READONLY});
+    Files().SetAttributes(hostConfig, attributes & ~DWORD {FILE_ATTRIBUTE_READONLY});
     // Every dictionary of the package, also those already current or failed:
-    // the user installed the package to use them.
-    for (const PackageFile& package : m_packages) {
-        for (const PackageEntry& entry : package.entries) {
-            WritePrivateProfileStringW(Wide(entry.name), L"enable", L"1", Wide(hostConfig));
+    // the user installed the package to use them. A missing file is made.
+    ConfigCopy config(Files(), hostConfig);
+    if (config.Begin()) {
+        for (const PackageFile& package : m_packages) {
+            for (const PackageEntry& entry : package.entries) config.Write(entry.name, L"enable", L"1");
         }
+        config.Commit();
     }
     return LaunchHost();
 }

@@ -3,7 +3,8 @@
 #include "host_installation.h"
 #include "win32_text.h"
 
-#include <shellapi.h>
+#include "shell_start.h"
+
 #include <tlhelp32.h>
 
 namespace lexsetup {
@@ -78,7 +79,7 @@ bool RunRepairAndWait(const std::u16string& name) {
     std::u16string tool;
     if (!GetRepairToolPath(tool) || !FileExists(tool)) return false;
     // The shell's answer says nothing about the service: the wait does.
-    ShellExecuteW(nullptr, L"open", Wide(tool), L"-S", nullptr, SW_SHOWNORMAL);
+    StartWithInstallerRights(Wide(tool), L"-S");
     return WaitUntilGone(name);
 }
 
@@ -92,7 +93,8 @@ bool StopHostService() {
 bool LaunchHost() {
     std::u16string program;
     if (!GetHostProgramPath(program) || !FileExists(program)) return false;
-    ShellExecuteW(nullptr, L"open", Wide(program), nullptr, nullptr, SW_SHOWNORMAL);
+    // The host is the user's program: it runs with the user's own rights.
+    StartForUser(Wide(program));
     return true;
 }
 

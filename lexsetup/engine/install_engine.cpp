@@ -1,6 +1,7 @@
 #include "install_engine.h"
 
 #include "host_installation.h"
+#include "leftovers.h"
 
 #include <climits>
 
@@ -28,7 +29,18 @@ bool InstallEngine::ProgramDir(std::u16string& dir) const {
 
 DateLibrary& InstallEngine::Dates() const { return m_dates != nullptr ? *m_dates : InstallerDateLibrary(); }
 
+void InstallEngine::SettleLeftovers() {
+    std::u16string dictionaries, config, images;
+    if (GetDictDataDir(dictionaries)) lexsetup::SettleLeftovers(Files(), dictionaries);
+    if (GetLocalQueryConfigPath(config)) lexsetup::SettleLeftovers(Files(), config.substr(0, config.rfind(u'\\')));
+    if (GetHostImagePath(u"", images)) lexsetup::SettleLeftovers(Files(), images.substr(0, images.size() - 1));
+}
+
 bool InstallEngine::Prepare() {
+    // The decisions are made on what is really there, so what a killed run
+    // left goes first. What cannot be settled stays for the next run, and
+    // the decisions take it into account.
+    SettleLeftovers();
     // Each step rebuilds its list, so a failed preparation can simply be
     // tried again from the start.
     m_prepared = ScanPackages(m_packages) && ScanInstalled(m_installed) && DecideActions(m_packages, m_installed);

@@ -17,7 +17,7 @@ public:
     InstallEngine();
     // The packages and the date library in programDir (ending in a path
     // separator); dates must outlive the engine, and so must files, which
-    // (when given) copies the entries in place of the system's files.
+    // (when given) makes every file change in place of the system's files.
     InstallEngine(std::u16string programDir, DateLibrary& dates, EntryFiles* files = nullptr);
 
     // Rebuilds list from the ".dir" archives in the program folder; false
@@ -28,9 +28,13 @@ public:
     // Rebuilds list from the ".dic" and ".dip" files in the host's dictionary
     // data folder; false when the host's folder is unknown.
     bool ScanInstalled(std::vector<InstalledDictionary>& list);
-    // Gives every entry its action and target path.
+    // Gives every entry its action and target path. The target is the file
+    // the entry's name really names in the data folder, whatever spelling
+    // the file system took it by; an entry for the same file as an earlier
+    // one is decided on what that earlier one leaves.
     bool DecideActions(std::vector<PackageFile>& packages, const std::vector<InstalledDictionary>& installed);
-    // Scans both sides and decides; the first success is kept for the process.
+    // Settles what an interrupted run left in the host's folders (leftovers.h),
+    // scans both sides and decides; the first success is kept for the process.
     bool Prepare();
 
     // After preparing (when not yet prepared): the entries to install or
@@ -48,10 +52,11 @@ public:
     // with SendMessageW. False when window is no window, preparing fails or a
     // reply stopped the pass.
     bool Install(HWND window);
-    // One entry, sending its started, block and succeeded messages. An
-    // upgrade first moves the installed file aside (stopping the host's
-    // service if it holds the file); when it cannot, the entry fails without
-    // touching it. attempt records what was done to the files, for
+    // One entry, sending its started, block and succeeded messages. The
+    // entry is written into a temporary beside its target, which replaces the
+    // target once whole and on the disk (file_replacement.h). A target the
+    // host's service holds is freed by stopping the service; one still held
+    // fails the entry untouched. attempt records what was left on disk, for
     // RollbackEntry.
     bool ExtractEntry(const PackageEntry& entry, HWND window, PackageReader& reader, EntryAttempt& attempt);
     // Undoes a failed entry's attempt and reports the failure; true when the
@@ -59,11 +64,13 @@ public:
     bool RollbackEntry(HWND window, const PackageEntry& entry, const EntryAttempt& attempt);
 
     // Writes the entry's section of the host's configuration: "id", then the
-    // description keys found in dictconfig.ini beside the installer. False
-    // when the host's configuration file or the description file is missing.
+    // description keys found in dictconfig.ini beside the installer, on a
+    // copy that replaces the file whole (config_copy.h). False when the
+    // host's configuration file is missing or read-only (then nothing is
+    // written), or the description file is missing.
     bool MergeDictConfig(const PackageEntry& entry);
     // Copies dict_image\name.bmp beside the installer into the host's image
-    // folder, over an older one.
+    // folder, replacing an older one whole.
     bool CopyDictImage(const std::u16string& name);
 
     // The wizard's finish: stops the host's service, enables every package
@@ -77,6 +84,7 @@ public:
     const std::vector<InstalledDictionary>& Installed() const { return m_installed; }
 
 private:
+    void SettleLeftovers();
     bool ProgramDir(std::u16string& dir) const;
     DateLibrary& Dates() const;
     EntryFiles& Files();

@@ -43,12 +43,11 @@ struct InstalledDictionary {
     DictDate date;            // as the date library reports it, or all zero
 };
 
-// What one entry's attempt did to the files on disk, so that a failure
-// undoes exactly that and nothing the attempt did not touch.
+// What one entry's attempt left on disk besides its target, so that a
+// failure removes exactly that. The target itself is only ever replaced
+// whole, as the attempt's last step.
 struct EntryAttempt {
-    bool movedAside = false;           // the installed file lies under its backup name
-    uint32_t installedAttributes = 0;  // its attributes before they were cleared
-    bool targetCreated = false;        // the target was opened for writing (created or truncated)
+    bool temporaryCreated = false;  // the new content's temporary file beside the target
 };
 
 }  // namespace lexsetup

@@ -1,9 +1,8 @@
 // The installation pass: every pending entry is copied out of its archive
-// to its target in blocks of 2048 bytes. An upgrade first moves the
-// installed file aside under its backup name, so that a failure can always
-// put it back: an installed dictionary is never written over in place.
-#include "entry_backup.h"
-#include "host_process.h"
+// in blocks of 2048 bytes into a new file beside its target, which replaces
+// the target only once it is whole and on the disk: an installed dictionary
+// is never written over in place, and a failed entry leaves it untouched.
+#include "file_replacement.h"
 #include "install_engine.h"
 #include "install_messages.h"
 #include "win32_text.h"
@@ -49,16 +48,15 @@ bool InstallEngine::ExtractEntry(const PackageEntry& entry, HWND window, Package
                                  EntryAttempt& attempt) {
     Send(window, WM_ENTRY_STARTED, entry.displayName, entry.action);
     if (entry.targetPath.empty()) return false;
-    if (entry.action == ActionUpgrade) {
-        // The host's service may hold the installed file open.
-        const bool setAside = MoveAside(entry.targetPath, attempt) ||
-                              (StopHostService() && MoveAside(entry.targetPath, attempt));
-        if (!setAside) return false;
-    }
+    // A file the host's service holds cannot be replaced: the service is
+    // stopped before anything is copied, and a file still held after that
+    // stays as it is.
+    if (!FreeFromHostService(entry.targetPath)) return false;
     if (!reader.SeekEntry(entry.index)) return false;
     EntryFiles& files = Files();
-    if (!files.CreateTarget(entry.targetPath)) return false;
-    attempt.targetCreated = true;
+    const std::u16string temporary = TemporaryPathOf(entry.targetPath);
+    if (!files.CreateTarget(temporary)) return false;
+    attempt.temporaryCreated = true;
 
     // One block message per block tried, also for the one that failed, so
     // that the progress follows the data.
@@ -71,12 +69,17 @@ bool InstallEngine::ExtractEntry(const PackageEntry& entry, HWND window, Package
         copied = read != PackageReader::kError && files.WriteTarget(buffer, size);
         Send(window, WM_ENTRY_BLOCK);
     } while (copied && read == PackageReader::kMoreData);
-    // A dictionary written in part is a damaged dictionary: a failed write or
-    // close fails the entry like a failed read.
+    // A dictionary written in part is a damaged dictionary: a failed write,
+    // flush or close fails the entry like a failed read. The new file is on
+    // the disk before it takes the target's name.
+    const bool flushed = copied && files.FlushTarget();
     const bool closed = files.CloseTarget();
-    if (!copied || !closed) return false;
+    if (!flushed || !closed || !ReplaceWith(files, temporary, entry.targetPath)) return false;
+    attempt.temporaryCreated = false;
 
-    if (attempt.movedAside) RevertFile(BackupPathOf(entry.targetPath), RevertDelete);
+    // A backup an earlier installer could not put back is no longer needed.
+    const std::u16string backup = BackupPathOf(entry.targetPath);
+    if (GetFileAttributesW(Wide(backup)) != INVALID_FILE_ATTRIBUTES) files.Remove(backup);
     MergeDictConfig(entry);
     CopyDictImage(entry.name);
     Send(window, WM_ENTRY_SUCCEEDED, entry.displayName, entry.action);
@@ -84,15 +87,8 @@ bool InstallEngine::ExtractEntry(const PackageEntry& entry, HWND window, Package
 }
 
 bool InstallEngine::RollbackEntry(HWND window, const PackageEntry& entry, const EntryAttempt& attempt) {
-    // Only what the attempt did is undone: a target it never opened was not
-    // written, and an installed file it did not move aside was not touched.
-    if (attempt.movedAside) {
-        if (RevertFile(entry.targetPath, RevertRestoreBackup)) {
-            SetFileAttributesW(Wide(entry.targetPath), attempt.installedAttributes);
-        }
-    } else if (attempt.targetCreated) {
-        RevertFile(entry.targetPath, RevertDelete);
-    }
+    // The target was not touched: only the new content's temporary goes.
+    if (attempt.temporaryCreated) Files().Remove(TemporaryPathOf(entry.targetPath));
     return Send(window, WM_ENTRY_FAILED, entry.displayName, entry.action) == 1;
 }
 

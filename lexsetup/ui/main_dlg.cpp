@@ -6,8 +6,9 @@
 #include "wizard_texts.h"
 #include "worker_messages.h"
 
+#include "shell_start.h"
+
 #include <commctrl.h>
-#include <shellapi.h>
 
 namespace lexsetup {
 namespace {
@@ -190,6 +191,11 @@ void CMainDlg::ShowMessageBox(const std::u16string& text, const char16_t* captio
     MessageBoxW(m_hWnd, Wide(text), caption != nullptr ? reinterpret_cast<const wchar_t*>(caption) : nullptr, MB_OK);
 }
 
+bool CMainDlg::AskToRetry(const std::u16string& text, const char16_t* caption) {
+    return MessageBoxW(m_hWnd, Wide(text), reinterpret_cast<const wchar_t*>(caption),
+                       MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+}
+
 void CMainDlg::HideWindow() { ShowWindow(m_hWnd, SW_HIDE); }
 
 void CMainDlg::Close(int exitCode) {
@@ -208,6 +214,7 @@ std::u16string CMainDlg::DescribePending() {
 
 bool CMainDlg::LaunchHostAndShowManager() { return m_actions != nullptr && m_actions->LaunchHostAndShowManager(); }
 
-void CMainDlg::OpenDownloadPage() { ShellExecuteW(nullptr, L"open", kDownloadPage, nullptr, nullptr, SW_SHOWNORMAL); }
+// The browser opens the page with the user's own rights, not the installer's.
+void CMainDlg::OpenDownloadPage() { StartForUser(kDownloadPage); }
 
 }  // namespace lexsetup

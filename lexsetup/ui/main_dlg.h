@@ -6,6 +6,7 @@
 #include "app_module.h"
 #include "dialog_impl.h"
 #include "install_engine.h"
+#include "installation_lock.h"
 #include "message_loop.h"
 #include "update_ui.h"
 #include "wizard.h"
@@ -62,11 +63,13 @@ private:
     void AdvanceProgress() override;
     void AddLogLine(const std::u16string& line) override;
     void ShowMessageBox(const std::u16string& text, const char16_t* caption) override;
+    bool AskToRetry(const std::u16string& text, const char16_t* caption) override;
     void HideWindow() override;
     void Close(int exitCode) override;
 
     // WizardServices: the install engine, the worker and the host.
     bool IsHostInstalled() override;
+    bool LockInstallation() override { return m_installationLock.TryAcquire(); }
     int CountPendingEntries() override { return m_engine.CountPendingEntries(); }
     int TotalBlocks() override { return m_engine.TotalBlocks(); }
     std::u16string DescribePending() override;
@@ -84,6 +87,7 @@ private:
     HWND m_wndDownload = nullptr;
     HWND m_wndClose = nullptr;
     InstallEngine m_engine;
+    InstallationLock m_installationLock;  // held until the dialog object goes, after the finish
     WorkerParam m_workerParam;
     HANDLE m_hWorker = nullptr;
 

@@ -22,6 +22,14 @@ void Wizard::ChooseFirstPage() {
         ShowHostMissingPage();
         return;
     }
+    // Another installer, started from wherever, is preparing or installing:
+    // this one waits until the user sees that one has ended, or gives up.
+    while (!m_services.LockInstallation()) {
+        if (!m_window.AskToRetry(texts::kOtherInstallerRunning, texts::kTitle)) {
+            m_window.Close(ExitCancelled);
+            return;
+        }
+    }
     const int pending = m_services.CountPendingEntries();
     if (pending > 0) {
         if (pending == 1) m_bSingleEntry = true;

@@ -59,6 +59,8 @@ public:
     // Modal; returns when the user has closed it. A null caption leaves the
     // system's own.
     virtual void ShowMessageBox(const std::u16string& text, const char16_t* caption) = 0;
+    // Modal, with Retry and Cancel; true when the user chose Retry.
+    virtual bool AskToRetry(const std::u16string& text, const char16_t* caption) = 0;
     virtual void HideWindow() = 0;
     // Destroys the window, then ends the message loop with exitCode.
     virtual void Close(int exitCode) = 0;
@@ -71,6 +73,10 @@ protected:
 class WizardServices {
 public:
     virtual bool IsHostInstalled() = 0;
+    // The machine's installation lock (installation_lock.h), taken without
+    // waiting and held until the wizard ends; false while another installer
+    // holds it.
+    virtual bool LockInstallation() = 0;
     // The install engine's counts: -1 (and 0 blocks) when the package set
     // cannot be prepared.
     virtual int CountPendingEntries() = 0;

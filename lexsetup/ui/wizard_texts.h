@@ -33,8 +33,13 @@ inline constexpr char16_t kUpgradeFailedForm[] = u"升级《%s》失败!";
 inline constexpr char16_t kPackageUnreadableForm[] = u"“%s” 解压缩失败，请确认您从官方网站下载本词典安装包!";
 
 // Message boxes: the package set cannot be prepared (the system's own
-// caption), and a package that cannot be unpacked.
+// caption), a package that cannot be unpacked, and another installer at
+// work (the wizard's title as caption).
 inline constexpr char16_t kPrepareFailed[] = u"fail";
+// Another installer holds the machine's installation lock: Retry looks
+// again, Cancel ends this one.
+inline constexpr char16_t kOtherInstallerRunning[] =
+    u"另一个词典安装向导正在运行。请等它结束后点击“重试”，或点击“取消”退出。";
 inline constexpr char16_t kErrorCaption[] = u"错误";
 
 }  // namespace lexsetup::texts

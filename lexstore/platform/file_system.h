@@ -11,7 +11,9 @@ namespace lexstore::platform {
 enum class FileAccess { Read, ReadWrite, ReadAppend };
 // What others may do with the file while it is open (Windows enforces it).
 enum class FileShare { Read, ReadWrite };
-enum class FileCreation { OpenExisting, OpenOrCreate };
+// CreateNew fails when anything lies at the path already, so a name it
+// gets is the caller's alone.
+enum class FileCreation { OpenExisting, OpenOrCreate, CreateNew };
 
 class FileSystem {
 public:

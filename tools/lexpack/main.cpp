@@ -42,7 +42,8 @@ const char kUsage[] =
     "\n"
     "Characters count as UTF-16 units. Installed names must be plain file\n"
     "names: no path separators, colons, \\/:*?\"<>| or control characters, not\n"
-    "only dots or spaces, no device name (con, nul, com1, ...).\n";
+    "only dots or spaces, no dot or space at the end of the name or the\n"
+    "extension, no device name (con, nul, com1, ...).\n";
 
 const char* Describe(lexsetup::PackageReader::Failure failure) {
     using Failure = lexsetup::PackageReader::Failure;

@@ -4,14 +4,23 @@
 #include "package_format.h"
 #include "utf.h"
 
+#include "platform.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 namespace lexpack {
 namespace {
 
+using lexstore::platform::File;
+using lexstore::platform::FileAccess;
+using lexstore::platform::FileCreation;
+using lexstore::platform::FileShare;
 using lexstore::tools::PathFromUtf8;
 using lexstore::tools::Utf16ToUtf8;
 
@@ -46,7 +55,8 @@ bool CheckSources(const std::vector<PackageSource>& sources, std::vector<uint32_
         if (!lexsetup::IsSafeEntryFileName(source.name, source.extension)) {
             *error = source.path + ": " + Quoted(source.name + source.extension) +
                      " cannot be installed as a file name (path separators, colons, \\/:*?\"<>| and "
-                     "control characters, names of only dots or spaces and device names are refused)";
+                     "control characters, names of only dots or spaces, a dot or space at the end of the name "
+                     "or the extension and device names are refused)";
             return false;
         }
         const std::u16string installed = lexsetup::LowerAsciiLetters(source.name + source.extension);
@@ -70,15 +80,28 @@ bool CheckSources(const std::vector<PackageSource>& sources, std::vector<uint32_
     return true;
 }
 
-// Appends the file's bytes; false when it cannot be read or its size changed
-// since it was checked.
-bool CopyInto(std::ofstream& out, const PackageSource& source, uint32_t size, std::string* error) {
+// Writes all of data, or fails.
+bool WriteAll(File& out, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(size, 1u << 20));
+        uint32_t written = 0;
+        if (!out.Write(bytes, chunk, &written) || written != chunk) return false;
+        bytes += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+// Appends the file's bytes; false when it cannot be read or written, or its
+// size changed since it was checked.
+bool CopyInto(File& out, const PackageSource& source, uint32_t size, std::string* error) {
     std::ifstream in(PathFromUtf8(source.path), std::ios::binary);
-    char buffer[64 * 1024];
+    std::vector<char> buffer(64 * 1024);
     uint64_t copied = 0;
     while (in) {
-        in.read(buffer, sizeof buffer);
-        out.write(buffer, in.gcount());
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(in.gcount()))) return false;
         copied += static_cast<uint64_t>(in.gcount());
     }
     if (!in.eof() || copied != size) {
@@ -88,8 +111,28 @@ bool CopyInto(std::ofstream& out, const PackageSource& source, uint32_t size, st
     return true;
 }
 
-bool WriteArchive(const std::vector<PackageSource>& sources, const std::vector<uint32_t>& sizes,
-                  const std::filesystem::path& target, std::string* error) {
+// A new file beside target that is this run's alone: target + "." + eight
+// random hex digits + ".partial", created only where nothing lies yet, so
+// that neither a second run writing the same archive nor a file of the
+// user's is ever written over.
+bool CreateTemporary(const std::filesystem::path& target, File& file, std::filesystem::path& temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+        temporary = target;
+        temporary += suffix;
+        temporary += ".partial";
+        if (file.Open(temporary.u16string().c_str(), FileAccess::ReadWrite, FileShare::Read, FileCreation::CreateNew)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the archive into file and makes it lasting on the disk.
+bool WriteArchive(const std::vector<PackageSource>& sources, const std::vector<uint32_t>& sizes, File& out,
+                  std::string* error) {
     lexsetup::PackageHeader header;
     header.recordCount = static_cast<uint32_t>(sources.size());
     header.dataBase = lexsetup::kPackageHeaderSize + lexsetup::kPackageRecordSize * header.recordCount;
@@ -104,16 +147,11 @@ bool WriteArchive(const std::vector<PackageSource>& sources, const std::vector<u
                                                  i * lexsetup::kPackageRecordSize);
         offset += sizes[i];
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    if (!WriteAll(out, head.data(), head.size())) return false;
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!CopyInto(out, sources[i], sizes[i], error)) return false;
     }
-    if (!out.flush()) {
-        *error = Utf16ToUtf8(target.u16string()) + ": cannot write";
-        return false;
-    }
-    return true;
+    return out.Sync();
 }
 
 }  // namespace
@@ -128,12 +166,20 @@ bool WritePackage(const std::vector<PackageSource>& sources, const std::string& 
     std::vector<uint32_t> sizes;
     if (!CheckSources(sources, &sizes, error)) return false;
     const std::filesystem::path target = PathFromUtf8(output);
-    std::filesystem::path temporary = target;
-    temporary += ".partial";
-    std::error_code failure;
-    if (!WriteArchive(sources, sizes, temporary, error)) {
-        std::filesystem::remove(temporary, failure);
+    const auto cannotWrite = [&] {
+        if (error->empty()) *error = output + ": cannot write";
         return false;
+    };
+    File file;
+    std::filesystem::path temporary;
+    if (!CreateTemporary(target, file, temporary)) return cannotWrite();
+    // Whole and on the disk before it takes the archive's name in one step.
+    const bool written = WriteArchive(sources, sizes, file, error);
+    file.Close();
+    std::error_code failure;
+    if (!written) {
+        std::filesystem::remove(temporary, failure);
+        return cannotWrite();
     }
     std::filesystem::rename(temporary, target, failure);
     if (failure) {
@@ -141,6 +187,7 @@ bool WritePackage(const std::vector<PackageSource>& sources, const std::string& 
         std::filesystem::remove(temporary, failure);
         return false;
     }
+    lexstore::platform::SyncDirectoryOf(target.u16string().c_str());
     return true;
 }
 

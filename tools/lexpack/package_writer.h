@@ -20,8 +20,10 @@ void NameAfterFile(PackageSource* source);
 
 // Checks every source (texts that fit their fields, names the installer
 // accepts, no two entries installed as the same file, sizes the format can
-// address), then writes the archive beside output and moves it into place,
-// so a failed run leaves no archive behind and an existing one unchanged.
+// address), then writes the archive into a temporary of its own beside
+// output, flushes it to the disk and renames it into place, so a failed run,
+// a crash or a power loss leaves no archive behind and an existing one
+// unchanged.
 bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error);
 
 }  // namespace lexpack

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -67,7 +68,7 @@ HWND FindVisibleWindow(DWORD processId, const std::wstring& title) {
     return search.found;
 }
 
-WizardProcess::WizardProcess(const std::u16string& program) {
+WizardProcess::WizardProcess(const std::u16string& program) : m_program(program) {
     std::wstring commandLine = L"\"" + std::wstring(Wide(program)) + L"\"";
     const std::wstring folder = std::filesystem::path(program).parent_path().wstring();
     STARTUPINFOW startup {};
@@ -100,7 +101,8 @@ HWND WizardProcess::WaitForMessageBox(DWORD timeoutMs) const {
             box = FindVisibleWindow(m_process.dwProcessId, L"");
             wchar_t className[32] = {};
             if (box != nullptr) GetClassNameW(box, className, 32);
-            return box != nullptr && std::wstring(className) == L"#32770" && GetDlgItem(box, IDOK) != nullptr;
+            return box != nullptr && std::wstring(className) == L"#32770" &&
+                   (GetDlgItem(box, IDOK) != nullptr || GetDlgItem(box, IDRETRY) != nullptr);
         },
         timeoutMs);
     return box;
@@ -151,6 +153,45 @@ std::optional<DWORD> WizardProcess::WaitForExit(DWORD timeoutMs) const {
     DWORD code = 0;
     GetExitCodeProcess(m_process.hProcess, &code);
     return code;
+}
+
+// The Unix processes whose command line names program: Wine runs a Windows
+// program in a Unix process that carries its path among its arguments.
+std::vector<std::string> UnixProcessesOf(const std::u16string& program) {
+    const std::filesystem::path path(program);
+    const std::string folder = path.parent_path().filename().string();
+    const std::string name = path.filename().string();
+    std::vector<std::string> found;
+    std::error_code failure;
+    for (const auto& process : std::filesystem::directory_iterator("Z:\\proc", failure)) {
+        const std::string id = process.path().filename().string();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(process.path() / "cmdline", std::ios::binary);
+        const std::string arguments((std::istreambuf_iterator<char>(in)), {});
+        if (arguments.find(folder) != std::string::npos && arguments.find(name) != std::string::npos) {
+            found.push_back(id);
+        }
+    }
+    return found;
+}
+
+bool WizardProcess::Kill() const {
+    const std::vector<std::string> ids = UnixProcessesOf(m_program);
+    if (ids.empty()) return false;
+    // Wine starts a Unix program as it starts a Windows one.
+    std::wstring commandLine = L"kill -KILL";
+    for (const std::string& id : ids) commandLine += L" " + std::wstring(id.begin(), id.end());
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION kill {};
+    if (!CreateProcessW(L"Z:\\bin\\kill", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &kill)) {
+        return false;
+    }
+    WaitForSingleObject(kill.hProcess, 30000);
+    CloseHandle(kill.hThread);
+    CloseHandle(kill.hProcess);
+    return WaitForExit(30000).has_value();
 }
 
 bool SaveScreenshot(HWND window, const std::u16string& path) {

@@ -42,7 +42,8 @@ public:
     bool WaitForWindow(DWORD timeoutMs = 60000);
     HWND Window() const { return m_window; }
     // A message box of this process, such as the one that reports a package
-    // set it cannot read, with its text; null when none appears in time.
+    // set it cannot read (OK) or another installer at work (Retry, Cancel),
+    // with its text; null when none appears in time.
     HWND WaitForMessageBox(DWORD timeoutMs = 60000) const;
 
     bool IsShown(int control) const;
@@ -61,7 +62,13 @@ public:
     // The exit code, once the program has ended within timeoutMs.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = 60000) const;
 
+    // Ends the program at once, as a power cut or Task Manager would: under
+    // Wine its Unix process gets SIGKILL, so nothing of it runs any more.
+    // True once it has ended.
+    bool Kill() const;
+
 private:
+    std::u16string m_program;
     PROCESS_INFORMATION m_process {};
     HWND m_window = nullptr;
 };

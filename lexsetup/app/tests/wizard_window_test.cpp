@@ -5,10 +5,14 @@
 #include "engine_fixture.h"
 #include "service_process.h"
 #include "standin_host.h"
+#include "utf.h"
 #include "wizard_process.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -217,6 +221,215 @@ TEST(WizardWindow, ASecondStartBringsTheOpenWizardForward) {
 
     first.PressKey(VK_ESCAPE);
     EXPECT_EQ(first.WaitForExit(), 2u);
+}
+
+// The names in the host's dictionary folder.
+std::vector<std::string> DataFolder(const StandInHost& host) {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(host.DictDataDir()))) {
+        names.push_back(lexstore::tools::Utf16ToUtf8(file.path().filename().u16string()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Next on the Welcome page. A click that comes while the display is still
+// busy showing the window can be lost; Next acts only on the Welcome page,
+// so clicking again is harmless.
+bool StartInstallation(const WizardProcess& wizard) {
+    for (int click = 0; click < 3; ++click) {
+        wizard.Click(kNextButton);
+        if (WaitUntil([&] { return wizard.IsShown(kProgressBar) || OnFinishedPage(wizard); }, 10000)) return true;
+    }
+    return false;
+}
+
+// A started wizard through its Welcome page to the Finished page.
+void RunToFinishedPage(WizardProcess& wizard) {
+    ASSERT_TRUE(wizard.WaitForWindow());
+    ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
+    ASSERT_TRUE(StartInstallation(wizard));
+    ASSERT_TRUE(WaitUntil([&] { return OnFinishedPage(wizard); }, 120000));
+}
+
+TEST(WizardWindow, AnUpgradeKilledHalfwayIsFinishedByTheNextStart) {
+    InstallerWorld world;
+    const std::string old(100000, 'o');
+    world.host->AddDictionary("lexicon.dic", "2024-01-01", old);
+    constexpr size_t kSize = 4 * 1024 * 1024;  // 2048 blocks
+    world.folder.AddPackage("lexicon.dir", {{"lexicon.dic", "2025-06-01", "现代汉语词典", kSize}});
+    {
+        WizardProcess wizard(world.Program());
+        ASSERT_TRUE(wizard.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(wizard); }, 10000));
+        ASSERT_TRUE(StartInstallation(wizard));
+        const HWND bar = GetDlgItem(wizard.Window(), kProgressBar);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) >= 100; }, 120000))
+            << "at block " << SendMessageW(bar, PBM_GETPOS, 0, 0);
+        ASSERT_TRUE(wizard.Kill());
+        EXPECT_LT(SendMessageW(bar, PBM_GETPOS, 0, 0), 2048);
+    }
+    // The killed run kept the old dictionary whole.
+    EXPECT_TRUE(world.Installed("lexicon.dic") == old);
+
+    WizardProcess again(world.Program());
+    ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(again));
+    again.PressKey(VK_ESCAPE);
+    EXPECT_EQ(again.WaitForExit(), 2u);
+    EXPECT_TRUE(world.Installed("lexicon.dic") == std::string(kSize, 'a'));
+    EXPECT_EQ(DataFolder(*world.host), std::vector<std::string> {"lexicon.dic"});
+}
+
+// Libraries named like the system's, as anyone could leave them in the
+// downloads folder the installer runs from. Each planted copy records it if
+// it is ever loaded.
+const char* const kPlantedNames[] = {
+    "advapi32", "bcrypt", "combase", "comctl32", "comdlg32", "cryptbase", "cryptsp", "dwmapi", "gdi32",
+    "imm32", "iertutil", "msimg32", "ntmarta", "ole32", "oleaut32", "profapi", "propsys", "rpcrt4",
+    "sechost", "shcore", "shell32", "shlwapi", "ucrtbase", "urlmon", "user32", "userenv", "uxtheme",
+    "version", "windowscodecs", "winhttp", "wininet", "zlib1",
+};
+
+void PlantLibraries(const InstallerWorld& world) {
+    const std::filesystem::path planted = std::filesystem::path(TestProgramDir()) / "planted_library.dll";
+    for (const char* name : kPlantedNames) {
+        std::filesystem::copy_file(planted, std::filesystem::path(world.folder.Dir()) / (std::string(name) + ".dll"));
+    }
+}
+
+std::vector<std::string> LoadedPlantedLibraries(const InstallerWorld& world) {
+    std::vector<std::string> loaded;
+    for (const char* name : kPlantedNames) {
+        if (std::filesystem::exists(std::filesystem::path(world.folder.Dir()) / (std::string(name) + ".dll.loaded"))) {
+            loaded.push_back(name);
+        }
+    }
+    return loaded;
+}
+
+TEST(WizardWindow, LibrariesPlantedBesideTheInstallerAreNeverLoaded) {
+    {
+        SCOPED_TRACE("installation and Finish");
+        InstallerWorld world;
+        world.host->PlaceRepairTool(RepairTool::Stops);
+        world.host->PlaceHostProgram(500);
+        StandInService service;
+        world.folder.AddPackage("idioms.dir", {{"idioms.dic", "2025-06-01", "成语词典"}});
+        PlantLibraries(world);
+        WizardProcess wizard(world.Program());
+        ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(wizard));
+        wizard.Click(kCloseButton);
+        EXPECT_EQ(wizard.WaitForExit(), 1u);
+        EXPECT_EQ(world.host->BroadcastsReceived(), 1);  // the host was started
+        EXPECT_EQ(LoadedPlantedLibraries(world), std::vector<std::string> {});
+    }
+    {
+        SCOPED_TRACE("host missing, download page");
+        InstallerWorld world;
+        world.RemoveHost();
+        PlantLibraries(world);
+        WizardProcess wizard(world.Program());
+        ASSERT_TRUE(wizard.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return wizard.IsShown(kDownloadButton); }, 10000));
+        wizard.Click(kDownloadButton);
+        EXPECT_EQ(wizard.WaitForExit(), 1u);
+        EXPECT_EQ(LoadedPlantedLibraries(world), std::vector<std::string> {});
+    }
+}
+
+TEST(WizardWindow, ANameVariantOfANewerInstalledDictionaryLeavesItAsItIs) {
+    InstallerWorld world;
+    const std::u16string installed = world.host->DictDataDir() + u"\\\u00E9t\u00E9.dic";
+    std::ofstream(std::filesystem::path(installed), std::ios::binary) << "the newer installed dictionary";
+    SetFileDate(installed, "2025-07-01");
+    world.folder.AddPackage("ete.dir", {{"\xC3\x89t\xC3\xA9.dic", "2025-06-01", "Été"}});
+
+    WizardProcess wizard(world.Program());
+    ASSERT_TRUE(wizard.WaitForWindow());
+    ASSERT_TRUE(WaitUntil([&] { return wizard.IsShown(kCloseButton); }, 10000));
+    EXPECT_EQ(wizard.Text(kPageText), u"您本地安装的词典数据版本高于本次安装向导提供的词典，"
+                                      u"您无需安装本安装向导提供的词典。");
+    wizard.Click(kCloseButton);
+    EXPECT_EQ(wizard.WaitForExit(), 1u);
+    std::ifstream in(std::filesystem::path(installed), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the newer installed dictionary");
+    EXPECT_EQ(DataFolder(*world.host), std::vector<std::string> {"\xC3\xA9t\xC3\xA9.dic"});
+}
+
+TEST(WizardWindow, AFailedEntryLeavesTheFileItWouldReplaceByteForByte) {
+    InstallerWorld world;
+    world.host->AddDictionary("user.IDX", "2024-01-01", "the user's own index");
+    world.folder.AddPackage("user.dir", {{"user.idx", "2025-06-01", "用户词典", 5000}});
+    const std::filesystem::path archive = std::filesystem::path(world.folder.Dir()) / "user.dir";
+    std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - 1000);
+
+    WizardProcess wizard(world.Program());
+    ASSERT_NO_FATAL_FAILURE(RunToFinishedPage(wizard));
+    EXPECT_EQ(wizard.Text(kPageText), u"安装《用户词典》失败!");
+    wizard.PressKey(VK_ESCAPE);
+    EXPECT_EQ(wizard.WaitForExit(), 2u);
+    EXPECT_EQ(world.Installed("user.IDX"), "the user's own index");
+    EXPECT_EQ(DataFolder(*world.host), std::vector<std::string> {"user.IDX"});
+}
+
+// Clicks a button of a message box until the box is gone: a click that comes
+// while the box is still being shown can be lost.
+bool ClickBoxButton(HWND box, int button) {
+    for (int click = 0; click < 3; ++click) {
+        ClickControl(GetDlgItem(box, button));
+        if (WaitUntil([&] { return IsWindow(box) == FALSE; }, 5000)) return true;
+    }
+    return false;
+}
+
+// The text of a message box.
+std::wstring BoxText(HWND box) {
+    wchar_t text[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    return text;
+}
+
+TEST(WizardWindow, ASecondInstallerFromAnotherFolderWaitsForTheFirst) {
+    const std::wstring waiting = L"另一个词典安装向导正在运行。请等它结束后点击“重试”，或点击“取消”退出。";
+    InstallerWorld world;
+    world.folder.AddPackage("lexicon.dir", {{"lexicon.dic", "2025-06-01", "现代汉语词典"}});
+    ProgramFolder otherFolder;
+    otherFolder.AddPackage("idioms.dir", {{"idioms.dic", "2025-06-01", "成语词典"}});
+    const std::u16string otherProgram = otherFolder.Dir() + u"lexsetup.exe";
+    std::filesystem::copy_file(std::filesystem::path(TestProgramDir()) / "lexsetup.exe", otherProgram);
+
+    WizardProcess first(world.Program());
+    ASSERT_TRUE(first.WaitForWindow());
+    ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(first); }, 10000));
+    {
+        SCOPED_TRACE("cancelled");
+        WizardProcess second(otherProgram);
+        const HWND box = second.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(BoxText(box), waiting);
+        ASSERT_TRUE(ClickBoxButton(box, IDCANCEL));
+        EXPECT_EQ(second.WaitForExit(), 2u);
+    }
+    {
+        SCOPED_TRACE("retried");
+        WizardProcess second(otherProgram);
+        const HWND box = second.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(ClickBoxButton(box, IDRETRY));  // the first is still open: asked again
+        const HWND again = second.WaitForMessageBox();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(BoxText(again), waiting);
+        first.CloseBox();
+        EXPECT_EQ(first.WaitForExit(), 2u);
+        // The box bears the wizard's title too: the wizard is what shows after it.
+        ASSERT_TRUE(ClickBoxButton(again, IDRETRY));
+        ASSERT_TRUE(second.WaitForWindow());
+        ASSERT_TRUE(WaitUntil([&] { return OnWelcomePage(second); }, 10000));
+        EXPECT_EQ(second.Text(kPageText), u"词典安装向导将帮助您安装《成语词典》本地词典数据。\r\n\r\n"
+                                          u"点击“下一步”继续安装过程，点击“取消”退出词典安装向导。");
+        second.PressKey(VK_ESCAPE);
+        EXPECT_EQ(second.WaitForExit(), 2u);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ bool OnlyDotsAndSpaces(const std::u16string& text) {
     return text.find_first_not_of(u". ") == std::u16string::npos;
 }
 
+bool EndsInDotOrSpace(const std::u16string& text) {
+    return !text.empty() && (text.back() == u'.' || text.back() == u' ');
+}
+
 // Windows takes these names for devices, whatever follows the first dot and
 // whatever trailing spaces follow the name.
 bool IsDeviceName(const std::u16string& fileName) {
@@ -43,8 +47,8 @@ bool IsSafeEntryFileName(const std::u16string& name, const std::u16string& exten
         if (IsForbiddenUnit(unit)) return false;
     }
     // The name alone also names the entry's image and its configuration section.
-    return !OnlyDotsAndSpaces(name) && !OnlyDotsAndSpaces(fileName) && !IsDeviceName(fileName) &&
-           !IsDeviceName(name);
+    return !OnlyDotsAndSpaces(name) && !OnlyDotsAndSpaces(fileName) && !EndsInDotOrSpace(name) &&
+           !EndsInDotOrSpace(extension) && !IsDeviceName(fileName) && !IsDeviceName(name);
 }
 
 std::u16string LowerAsciiLetters(std::u16string text) {

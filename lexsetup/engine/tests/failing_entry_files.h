@@ -1,6 +1,6 @@
 // The system's entry files with one chosen step made to fail: the n-th
 // read, the n-th write (after half its bytes, as on a full disk), the n-th
-// close or the n-th creation of a target.
+// flush, close, rename or creation of a target.
 #pragma once
 
 #include "entry_files.h"
@@ -9,7 +9,7 @@ namespace lexsetup::testing {
 
 class FailingEntryFiles : public SystemEntryFiles {
 public:
-    enum class Step { None, Create, Read, Write, Close };
+    enum class Step { None, Create, Read, Write, Close, Flush, Rename };
 
     // Counts from now on; Step::None lets everything through.
     void FailAt(Step step, int nth) {
@@ -32,6 +32,11 @@ public:
     bool CloseTarget() override {
         const bool closed = SystemEntryFiles::CloseTarget();
         return !Fails(Step::Close) && closed;
+    }
+
+    bool FlushTarget() override { return !Fails(Step::Flush) && SystemEntryFiles::FlushTarget(); }
+    bool Rename(const std::u16string& from, const std::u16string& to) override {
+        return !Fails(Step::Rename) && SystemEntryFiles::Rename(from, to);
     }
 
 private:

@@ -159,8 +159,10 @@ TEST(VersionCheck, DecidesEveryEntryByDate) {
         {"baddate.dic", "someday", "Bad date", 1},
         {"fresh.dic", "2024-06-01", "Fresh", 0},
     };
+    // Decided on what the first package leaves: same.dic as installed, and
+    // fresh.dic as the first package's entry writes it.
     const std::vector<PackedEntry> second = {
-        {"same.dic", "2024-07-01", "Same again", 10},  // decided against the same installed list
+        {"same.dic", "2024-07-01", "Same again", 10},
         {"fresh.dic", "2024-06-01", "Fresh again", 0},
     };
     constexpr uint32_t N = ActionNone, I = ActionInstall, U = ActionUpgrade;
@@ -179,7 +181,7 @@ TEST(VersionCheck, DecidesEveryEntryByDate) {
         {"first.dir/baddate.dic", u"baddate.dic", U, U, U},
         {"first.dir/fresh.dic", u"fresh.dic", I, I, I},
         {"second.dir/same.dic", u"same.dic", U, U, U},
-        {"second.dir/fresh.dic", u"fresh.dic", I, I, I},
+        {"second.dir/fresh.dic", u"fresh.dic", N, U, U},
     };
     struct Run {
         DateLibraryKind kind;
@@ -189,7 +191,7 @@ TEST(VersionCheck, DecidesEveryEntryByDate) {
     // Blocks: oxford 3, older 2, notes 1, collins 2, baddate 1, fresh 0,
     // same 1 and newer 1 each.
     const Run runs[] = {
-        {DateLibraryKind::Complete, &Expected::complete, 8, 10},
+        {DateLibraryKind::Complete, &Expected::complete, 7, 10},
         {DateLibraryKind::Absent, &Expected::absent, 10, 12},
         {DateLibraryKind::WithoutCompare, &Expected::withoutCompare, 10, 12},
     };
@@ -205,6 +207,8 @@ TEST(VersionCheck, DecidesEveryEntryByDate) {
         InstallEngine engine(folder.Dir(), dates);
         EXPECT_EQ(engine.CountPendingEntries(), run.pending);
         EXPECT_EQ(engine.TotalBlocks(), run.blocks);
+        // The directory search lists the packages by name, as NTFS does.
+        ASSERT_EQ(engine.Packages().front().fileName, u"first.dir");
         const std::map<std::string, Decided> decisions = DecisionsOf(engine);
         ASSERT_EQ(decisions.size(), std::size(table));
         for (const Expected& expected : table) {

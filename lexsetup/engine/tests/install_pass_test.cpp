@@ -6,6 +6,7 @@
 #include "pass_recorder.h"
 #include "service_process.h"
 #include "standin_host.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct PassWorld {
     std::vector<std::string> DataFolder() const {
         std::vector<std::string> names;
         for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(host.DictDataDir()))) {
-            names.push_back(file.path().filename().string());
+            names.push_back(lexstore::tools::Utf16ToUtf8(file.path().filename().u16string()));
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -143,7 +144,9 @@ TEST(InstallPass, AFailedEntryIsUndoneAndThePassGoesOn) {
         ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
         EXPECT_EQ(world.recorder.Sequence(),
                   "start, started Fresh 1, block, succeeded Fresh 1, started Old 2, block*2, failed Old 2, finished");
-        EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+        // A left-over backup is the whole file that an interrupted upgrade
+        // set aside: the preparation puts it back under its name.
+        EXPECT_EQ(world.Content("old.dic"), c.leftOverBackup ? "left over" : kOldBytes);
         EXPECT_EQ(world.DataFolder(), (Names {"fresh.dic", "old.dic"}));
         EXPECT_EQ(HostKey(world.host, L"fresh", L"id"), "fresh");
         EXPECT_EQ(HostKey(world.host, L"old", L"id"), "(none)");  // a failed entry is not described
@@ -182,9 +185,10 @@ TEST(InstallPass, AnUpgradeReplacesReadOnlyFilesAndLeftOverBackups) {
     }
 }
 
-// Every read, write and close of an upgrade, and the creation of its
-// target, fails in turn: each time the installed dictionary is back, byte
-// for byte, and nothing else is left in the folder.
+// Every read, write, flush and close of an upgrade, the creation of its new
+// file and its rename over the target, fails in turn: each time the
+// installed dictionary is there, byte for byte, and nothing else is left in
+// the folder.
 TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
     constexpr size_t kSize = 3 * 2048 + 100;  // four blocks
     struct Fault {
@@ -192,7 +196,7 @@ TEST(InstallPass, AnUpgradeFailingAtAnyBlockLeavesTheInstalledDictionary) {
         int nth;
         int blocks;  // block messages before the failure is reported
     };
-    std::vector<Fault> faults = {{Step::Create, 1, 0}, {Step::Close, 1, 4}};
+    std::vector<Fault> faults = {{Step::Create, 1, 0}, {Step::Close, 1, 4}, {Step::Flush, 1, 4}, {Step::Rename, 1, 4}};
     for (int block = 1; block <= 4; ++block) {
         faults.push_back({Step::Read, block, block});
         faults.push_back({Step::Write, block, block});
@@ -316,6 +320,81 @@ TEST(InstallPass, AReplyOtherThanOneStopsThePass) {
             c.expected != nullptr ? c.expected : "start, unreadable " + testing::Narrow(world.folder.Dir()) + "p.dir";
         EXPECT_EQ(world.recorder.Sequence(), expected);
         EXPECT_EQ(world.Content("old.dic"), kOldBytes);
+    }
+}
+
+// The short name the file system gives a file, such as KEEP-L~1.DIC.
+std::u16string ShortNameOf(const std::u16string& path) {
+    wchar_t shortPath[MAX_PATH] = {};
+    GetShortPathNameW(reinterpret_cast<const wchar_t*>(path.c_str()), shortPath, MAX_PATH);
+    const std::u16string full = reinterpret_cast<const char16_t*>(shortPath);
+    return full.substr(full.find_last_of(u'\\') + 1);
+}
+
+// An entry whose name the file system takes for an installed dictionary is
+// an upgrade of that dictionary, decided by its date and written under the
+// installed name.
+TEST(InstallPass, ANameTheFileSystemTakesForAnInstalledDictionaryIsThatDictionary) {
+    struct Case {
+        const char* what;
+        const char16_t* installed;
+        bool byShortName;       // else the entry is named entryName
+        const char16_t* entryName;
+    };
+    const Case cases[] = {
+        {"capital letter outside A to Z", u"\u00E9t\u00E9.dic", false, u"\u00C9t\u00E9"},
+        {"Cyrillic capitals", u"\u0441\u043B\u043E\u0432\u043E.dic", false, u"\u0421\u043B\u043E\u0432\u043E"},
+        {"8.3 short name", u"keep-long-name.dic", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool installedIsNewer : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (installedIsNewer ? ", installed newer" : ", installed older"));
+            PassWorld world;
+            const std::string installed(installedIsNewer ? 7000 : 3000, 'k');
+            const std::u16string fileName = c.installed;
+            const std::u16string path = world.Target("") + fileName;
+            std::ofstream(std::filesystem::path(path), std::ios::binary) << installed;
+            testing::SetFileDate(path, installedIsNewer ? "2025-01-01" : "2024-01-01");
+            std::u16string entryName = c.byShortName ? ShortNameOf(path) : std::u16string(c.entryName) + u".dic";
+            ASSERT_NE(entryName, fileName);
+            world.folder.AddPackage("p.dir", {{lexstore::tools::Utf16ToUtf8(entryName), "2024-05-01", "Keep", 5000}});
+            ASSERT_EQ(world.engine.CountPendingEntries(), installedIsNewer ? 0 : 1);
+            const PackageEntry& entry = world.engine.Packages().front().entries.front();
+            EXPECT_EQ(entry.targetPath, path);
+            EXPECT_EQ(entry.action, installedIsNewer ? ActionNone : ActionUpgrade);
+            ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+            EXPECT_EQ(ReadAll(path), installedIsNewer ? installed : PackedBytes(0, 5000));
+            EXPECT_EQ(world.DataFolder(), Names {lexstore::tools::Utf16ToUtf8(fileName)});
+        }
+    }
+}
+
+// A failed entry leaves the file it would have replaced byte for byte: a
+// file of another kind under the same name, or what an earlier package of
+// the same run installed there.
+TEST(InstallPass, AFailedEntryLeavesTheFileItWouldReplaceAsItWas) {
+    {
+        SCOPED_TRACE("an updatable store's index");
+        PassWorld world;
+        const std::u16string index = world.host.AddDictionary("user.IDX", "2024-01-01", "the user's own index");
+        world.folder.AddPackage("p.dir", {{"user.idx", "2024-05-01", "User", 5000}});
+        world.CutArchive("p.dir", 1000);
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        EXPECT_EQ(world.recorder.Sequence(), "start, started User 1, block*2, failed User 1, finished");
+        EXPECT_EQ(ReadAll(index), "the user's own index");
+        EXPECT_EQ(world.DataFolder(), Names {"user.IDX"});
+    }
+    {
+        SCOPED_TRACE("installed by an earlier package");
+        PassWorld world;
+        world.folder.AddPackage("a.dir", {{"twice.dic", "2024-05-01", "Twice", 10}});
+        world.folder.AddPackage("b.dir", {{"twice.dic", "2024-06-01", "Twice again", 5000}});
+        world.CutArchive("b.dir", 1000);
+        ASSERT_TRUE(world.engine.Install(world.recorder.Window()));
+        EXPECT_EQ(world.recorder.Sequence(), "start, started Twice 1, block, succeeded Twice 1, "
+                                             "started Twice again 2, block*2, failed Twice again 2, finished");
+        EXPECT_EQ(world.Content("twice.dic"), PackedBytes(0, 10));
+        EXPECT_EQ(world.DataFolder(), Names {"twice.dic"});
     }
 }
 

@@ -19,6 +19,14 @@ void FakeWizardWindow::ShowMessageBox(const std::u16string& text, const char16_t
     messageBoxes.push_back(shown);
 }
 
+bool FakeWizardWindow::AskToRetry(const std::u16string& text, const char16_t* caption) {
+    ShowMessageBox(text, caption);
+    if (retryAnswers.empty()) return false;
+    const bool retry = retryAnswers.front();
+    retryAnswers.erase(retryAnswers.begin());
+    return retry;
+}
+
 void FakeWizardWindow::Close(int code) {
     ++closeCalls;
     if (!exitCode) exitCode = code;

@@ -41,6 +41,9 @@ public:
     void AdvanceProgress() override { ++progressAdvances; }
     void AddLogLine(const std::u16string& line) override { logLines.push_back(line); }
     void ShowMessageBox(const std::u16string& text, const char16_t* caption) override;
+    // Recorded with the message boxes; answers from retryAnswers in turn,
+    // Cancel once they run out.
+    bool AskToRetry(const std::u16string& text, const char16_t* caption) override;
     void HideWindow() override { hidden = true; }
     void Close(int exitCode) override;
 
@@ -54,6 +57,7 @@ public:
     int progressAdvances = 0;
     std::vector<std::u16string> logLines;
     std::vector<MessageBoxShown> messageBoxes;
+    std::vector<bool> retryAnswers;
     bool hidden = false;
     std::optional<WizardControl> focus;  // as last given; none when never moved
     std::optional<int> exitCode;
@@ -66,7 +70,17 @@ private:
 class FakeInstaller : public WizardServices {
 public:
     bool IsHostInstalled() override { return hostInstalled; }
-    int CountPendingEntries() override { return pendingEntries; }
+    // Refused while lockRefusals lasts.
+    bool LockInstallation() override {
+        ++lockAttempts;
+        if (lockRefusals == 0) return true;
+        --lockRefusals;
+        return false;
+    }
+    int CountPendingEntries() override {
+        ++countRequests;
+        return pendingEntries;
+    }
     int TotalBlocks() override { return totalBlocks; }
     std::u16string DescribePending() override { return pendingDescription; }
     void StartInstallPass() override { ++workersStarted; }
@@ -77,6 +91,9 @@ public:
     void OpenDownloadPage() override { ++downloadPagesOpened; }
 
     bool hostInstalled = true;
+    int lockRefusals = 0;
+    int lockAttempts = 0;
+    int countRequests = 0;  // each one prepares the packages, on first use
     int pendingEntries = 2;
     int totalBlocks = 5;
     std::u16string pendingDescription = u"安装《A》升级《B》";

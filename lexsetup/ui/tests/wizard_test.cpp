@@ -199,6 +199,46 @@ TEST(WizardPages, PackagesThatCannotBePreparedEndTheWizardWithTwo) {
     EXPECT_EQ(rig.window.tipGrowth, 0);  // no page was set up
 }
 
+// Another installer holds the machine's installation lock: the wizard says
+// so and looks again on Retry; Cancel ends it with 2 before anything is
+// prepared. Without a host there is nothing to install and no lock to take.
+TEST(WizardPages, AnotherInstallerAtWorkIsWaitedFor) {
+    struct Case {
+        const char* what;
+        bool hostInstalled;
+        int refusals;
+        std::vector<bool> answers;
+        size_t boxes;
+        std::optional<int> exitCode;
+        WizardState state;
+    };
+    const Case cases[] = {
+        {"lock free", true, 0, {}, 0, std::nullopt, Welcome},
+        {"free after two retries", true, 2, {true, true}, 2, std::nullopt, Welcome},
+        {"given up", true, 3, {true, false}, 2, ExitCancelled, Initial},
+        {"host missing", false, 3, {}, 0, std::nullopt, HostMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WizardRig rig;
+        rig.installer.hostInstalled = c.hostInstalled;
+        rig.installer.lockRefusals = c.refusals;
+        rig.window.retryAnswers = c.answers;
+        rig.wizard.ChooseFirstPage();
+        ASSERT_EQ(rig.window.messageBoxes.size(), c.boxes);
+        for (const testing::MessageBoxShown& box : rig.window.messageBoxes) {
+            EXPECT_TRUE(SameUnits(box.text, u"另一个词典安装向导正在运行。请等它结束后点击“重试”，或点击“取消”退出。"));
+            EXPECT_EQ(box.caption, std::u16string(u"Wordhaven本地词典包安装向导"));
+        }
+        EXPECT_EQ(rig.window.exitCode, c.exitCode);
+        EXPECT_EQ(rig.wizard.State(), c.state);
+        EXPECT_EQ(rig.installer.countRequests, c.state == Welcome ? 1 : 0);
+        // One look per box, and one more that took the lock.
+        const size_t looks = !c.hostInstalled ? 0 : c.exitCode ? c.boxes : c.boxes + 1;
+        EXPECT_EQ(static_cast<size_t>(rig.installer.lockAttempts), looks);
+    }
+}
+
 TEST(WizardPages, WelcomeTextEmbedsThePendingList) {
     for (const std::u16string& description : {kDescription, std::u16string(u"\u5B89\u88C5\u300A\u300B"),
                                               std::u16string(u"\u5347\u7EA7\u300A100%s\u300B")}) {

@@ -53,6 +53,7 @@ public:
         int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
         if (access == FileAccess::ReadAppend) flags |= O_APPEND;
         if (creation == FileCreation::OpenOrCreate) flags |= O_CREAT;
+        if (creation == FileCreation::CreateNew) flags |= O_CREAT | O_EXCL;
         int fd;
         do {
             fd = ::open(name.c_str(), flags, 0666);

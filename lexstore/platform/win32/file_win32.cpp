@@ -21,7 +21,9 @@ public:
         // ReadAppend opens for writing as well: appends seek to the end and
         // write, with the caller keeping other writers out.
         const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-        const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+        const DWORD disposition = creation == FileCreation::OpenOrCreate ? OPEN_ALWAYS
+                                  : creation == FileCreation::CreateNew  ? CREATE_NEW
+                                                                         : OPEN_EXISTING;
         const DWORD sharing = share == FileShare::ReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
         HANDLE handle =
             CreateFileW(AsWide(path), rights, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);

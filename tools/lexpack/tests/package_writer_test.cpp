@@ -1,19 +1,26 @@
 #include "package_writer.h"
 
+#include "crash_file_system.h"
 #include "package_reader.h"
+#include "platform.h"
 #include "temp_dir.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace lexpack {
 namespace {
 
+using lexstore::platform::FileAccess;
+using lexstore::platform::FileCreation;
+using lexstore::platform::FileShare;
 using lexstore::testing::TempDir;
 using lexstore::tools::Utf16ToUtf8;
 
@@ -129,6 +136,121 @@ TEST(PackageWriter, RefusesWhatDoesNotFitAndWritesNothing) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(ReadAll(dir.Path() / "p.dir"), "old archive");
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "p.dir.partial"));
+    }
+}
+
+// The system's files, noting what is done to each file: "n" created new,
+// "o" opened otherwise, "w" a write, "s" a sync, "c" the close.
+class NotingFiles final : public lexstore::platform::FileSystem {
+public:
+    NotingFiles() { lexstore::platform::UseFiles(this); }
+    ~NotingFiles() override { lexstore::platform::UseFiles(nullptr); }
+
+    std::map<std::u16string, std::string> steps;
+
+    Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
+        const Handle file = m_real.Open(path, access, share, creation);
+        if (file != kNoHandle) {
+            m_paths[file] = path;
+            steps[path] += creation == FileCreation::CreateNew ? "n" : "o";
+        }
+        return file;
+    }
+    bool Size(Handle file, uint64_t* size) override { return m_real.Size(file, size); }
+    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override { return m_real.Seek(file, offset, reached); }
+    bool SeekEnd(Handle file, uint64_t* end) override { return m_real.SeekEnd(file, end); }
+    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
+        return m_real.Read(file, buffer, length, got);
+    }
+    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
+        Note(file, "w");
+        return m_real.Write(file, data, length, written);
+    }
+    bool Truncate(Handle file) override { return m_real.Truncate(file); }
+    bool Sync(Handle file) override {
+        Note(file, "s");
+        return m_real.Sync(file);
+    }
+    bool TryLock(Handle file, uint64_t offset, uint64_t length) override { return m_real.TryLock(file, offset, length); }
+    void Unlock(Handle file, uint64_t offset, uint64_t length) override { m_real.Unlock(file, offset, length); }
+    void Close(Handle file) override {
+        Note(file, "c");
+        m_real.Close(file);
+    }
+    bool Remove(const char16_t* path) override { return m_real.Remove(path); }
+    bool SyncDirectoryOf(const char16_t* path) override { return m_real.SyncDirectoryOf(path); }
+
+private:
+    void Note(Handle file, const char* step) {
+        std::string& noted = steps[m_paths[file]];
+        // A run of writes is one step.
+        if (!(step[0] == 'w' && !noted.empty() && noted.back() == 'w')) noted += step;
+    }
+
+    lexstore::platform::FileSystem& m_real = lexstore::platform::SystemFiles();
+    std::map<Handle, std::u16string> m_paths;
+};
+
+// The archive is written into a new file of this run's own beside it, made
+// lasting on the disk, and only then takes the archive's name: a file named
+// like a temporary is never written over, and nothing is left beside.
+TEST(PackageWriter, WritesThroughATemporaryOfItsOwnThatIsSyncedFirst) {
+    TempDir dir;
+    const std::vector<PackageSource> sources = {Source(dir, "first.dic", std::string(100000, 'f'))};
+    dir.WriteFile("p.dir", "old archive");
+    dir.WriteFile("p.dir.partial", "the user's own file");
+    NotingFiles files;
+    std::string error;
+    ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error)) << error;
+    std::u16string written;
+    for (const auto& [path, steps] : files.steps) {
+        if (steps.find('w') != std::string::npos) {
+            EXPECT_TRUE(written.empty()) << "a second file was written";
+            written = path;
+            EXPECT_EQ(steps, "nwsc");
+        }
+    }
+    const std::filesystem::path temporary(written);
+    EXPECT_EQ(temporary.parent_path(), dir.Path());
+    EXPECT_NE(temporary.filename(), "p.dir");
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(ReadAll(dir.Path() / "p.dir.partial"), "the user's own file");
+    lexsetup::PackageReader reader;
+    EXPECT_TRUE(reader.Open(dir.PathOf("p.dir")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);  // source, archive, user's file
+}
+
+// Every write and sync of the archive fails in turn, as on a full disk: the
+// archive there before is left as it was, or the new one is there whole,
+// and no temporary stays behind.
+TEST(PackageWriter, AWriteThatFailsAnywhereLeavesTheOldArchive) {
+    TempDir dir;
+    const std::vector<PackageSource> sources = {Source(dir, "first.dic", std::string(100000, 'f')),
+                                                Source(dir, "second.dic", "2")};
+    dir.WriteFile("p.dir", "old archive");
+    uint32_t changes = 0;
+    {
+        lexstore::testing::CrashFileSystem counting;
+        counting.Install();
+        counting.FailFrom(0);
+        std::string error;
+        ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("q.dir")), &error)) << error;
+        changes = counting.Changes();
+    }
+    ASSERT_GE(changes, 3u);  // the header, the data and the sync at least
+    for (uint32_t cut = 1; cut <= changes; ++cut) {
+        SCOPED_TRACE(cut);
+        lexstore::testing::CrashFileSystem failing;
+        failing.Install();
+        failing.FailFrom(cut);
+        std::string error;
+        const bool written = WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error);
+        failing.Uninstall();
+        // Only the sync of the folder comes after the archive took its name.
+        EXPECT_EQ(written, cut == changes);
+        lexsetup::PackageReader reader;
+        EXPECT_TRUE(written ? reader.Open(dir.PathOf("p.dir")) : ReadAll(dir.Path() / "p.dir") == "old archive");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4);  // sources, archives
     }
 }
 

@@ -227,6 +227,30 @@ TEST(PackageReader, RefusesNamesThatCouldLeaveTheDictionaryFolder) {
     }
 }
 
+// Windows drops dots and spaces at the end of a file name, so these would
+// open another file than the one they spell.
+TEST(PackageReader, RefusesNamesThatWindowsWouldChange) {
+    struct Case {
+        std::u16string name, extension;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"keep", u".dic.", false}, {u"keep", u".dic ", false}, {u"keep.", u".dic", false},
+        {u"keep ", u".dic", false}, {u"keep", u".", false},     {u"keep.", u"", false},
+        {u"keep", u".dic", true},   {u"ke.ep", u".dic", true},  {u" keep", u".d ic", true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        RawArchive archive;
+        archive.entries.push_back(Entry(c.name, "data", c.extension));
+        PackageReader reader;
+        EXPECT_EQ(reader.Open(dir.WriteFile("pkg.dir", archive.Bytes())), c.accepted)
+            << "\"" << std::string(c.name.begin(), c.name.end()) << std::string(c.extension.begin(), c.extension.end())
+            << "\"";
+        EXPECT_EQ(reader.LastFailure(), c.accepted ? Failure::None : Failure::UnsafeName);
+    }
+}
+
 TEST(PackageReader, RefusesIndexesAndPositionsOutsideTheTable) {
     TempDir dir;
     RawArchive archive;
