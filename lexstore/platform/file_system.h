@@ -12,6 +12,8 @@ enum class FileAccess { Read, ReadWrite, ReadAppend };
 // What others may do with the file while it is open (Windows enforces it).
 enum class FileShare { Read, ReadWrite };
 enum class FileCreation { OpenExisting, OpenOrCreate };
+// Shared locks of a range exclude an exclusive one but not each other.
+enum class LockMode { Exclusive, Shared };
 
 class FileSystem {
 public:
@@ -40,10 +42,11 @@ public:
     virtual bool AppendsAtomically() const { return false; }
     virtual bool Truncate(Handle file) = 0;
     virtual bool Sync(Handle file) = 0;
-    // An exclusive lock on a byte range, which may lie past the file's end;
-    // false at once when another handle holds any of it. Locks exclude
-    // other handles of the same process as well as other processes.
-    virtual bool TryLock(Handle file, uint64_t offset, uint64_t length) = 0;
+    // A lock on a byte range, which may lie past the file's end; false at
+    // once when another handle holds any of it in a way that excludes mode.
+    // Locks exclude other handles of the same process as well as other
+    // processes. A shared lock needs only read access to the file.
+    virtual bool TryLock(Handle file, uint64_t offset, uint64_t length, LockMode mode) = 0;
     virtual void Unlock(Handle file, uint64_t offset, uint64_t length) = 0;
     virtual void Close(Handle file) = 0;
     // True when the file is gone (or was never there).
