@@ -680,17 +680,26 @@ LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
 // store, so two appends never land at the same offset: the system makes
 // them one where it can, the append lock elsewhere.
 LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
+    // A data file cut shorter than this writer knows it: bytes appended at
+    // its end would be named by old records as well. The writer stays
+    // refused until it opens the store again, since the bytes of a refused
+    // append could fill the gap.
+    const auto cut = [this] {
+        m_dataEnd = UINT64_MAX;
+        return LEX_E_INVALIDFILE;
+    };
     uint64_t end = 0;
     if (size != 0 && m_dataFile.AppendsAtomically()) {
-        // Bytes that land past what an offset can name stay unnamed, and so
-        // do bytes that land where a cut data file ended: records name them.
+        if (!m_dataFile.Size(&end)) return LEX_E_IO;
+        if (end < m_dataEnd) return cut();
+        // Bytes that land past what an offset can name stay unnamed.
         if (!m_dataFile.Append(data, size, &end) || end > UINT32_MAX) return LEX_E_IO;
-        if (end < m_dataEnd) return LEX_E_INVALIDFILE;
+        if (end < m_dataEnd) return cut();
     } else {
         RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
         if (!appending.Held()) return LEX_E_IO;
         if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
-        if (end < m_dataEnd) return LEX_E_INVALIDFILE;
+        if (end < m_dataEnd) return cut();
         uint32_t written = 0;
         if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
     }
