@@ -3,6 +3,7 @@
 #include "lexstore.h"
 #include "library_loader.h"
 #include "command_line.h"
+#include "console_input.h"
 #include "dictionary_check.h"
 #include "dictionary_format.h"
 #include "path_analyzer.h"
@@ -19,12 +20,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 
 namespace lexquery {
 namespace {
@@ -33,14 +28,6 @@ using lexstore::host::LibraryLoader;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::SplitFields;
 using lexstore::tools::Utf8ToUtf16;
-
-bool StdinIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
-    return isatty(fileno(stdin)) != 0;
-#endif
-}
 
 const char kUsage[] =
     "Usage: lexquery [OPTIONS] FILE WORD...\n"
@@ -394,24 +381,15 @@ void Complain(bool json, const std::string& message) {
 // Commands from standard input, a line each; on a terminal with a prompt,
 // help and quit.
 bool RunInteractive(Session& session, bool json) {
-    const bool terminal = StdinIsTerminal();
+    const bool terminal = lexstore::tools::StdinIsTerminal();
     bool ok = true;
     std::string line;
-    char chunk[4096];
     for (;;) {
         if (terminal) {
             std::fputs("lexquery> ", stdout);
             std::fflush(stdout);
         }
-        line.clear();
-        bool read = false;
-        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
-            read = true;
-            line += chunk;
-            if (line.back() == '\n') break;
-        }
-        if (!read) break;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (!lexstore::tools::ReadInputLine(stdin, &line)) break;
         std::vector<std::string> words;
         std::string error;
         if (!SplitFields(line, &words, &error)) {
