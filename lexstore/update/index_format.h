@@ -17,6 +17,10 @@ constexpr uint16_t kIndexSubVersion = 1;
 constexpr uint32_t kIndexChecksumOffset = 12;
 constexpr uint32_t kIndexChecksumStart = 20;
 
+// A flush keeps a complete index in a journal beside the index file, named
+// as the index file with this after it, until the index file is rewritten.
+constexpr char16_t kJournalSuffix[] = u"-journal";
+
 constexpr uint32_t kKeyUnits = 256;  // a key of at most 255 units and its terminator
 constexpr uint32_t kIndexRecordSize = 524;
 

@@ -14,9 +14,6 @@
 namespace lexstore {
 namespace {
 
-// The journal of a flush lies beside the index file, under its name and this.
-constexpr char16_t kJournalSuffix[] = u"-journal";
-
 // Shared by every engine of the process; made by the first constructor and
 // released when the last engine goes.
 CStringCompare* g_sharedComparator = nullptr;

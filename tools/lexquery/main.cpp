@@ -6,6 +6,7 @@
 #include "console_input.h"
 #include "dictionary_check.h"
 #include "dictionary_format.h"
+#include "index_format.h"
 #include "path_analyzer.h"
 #include "platform.h"
 #include "store_check.h"
@@ -53,7 +54,9 @@ const char kUsage[] =
     "  verify                        checks the whole file, without the library:\n"
     "                                a dictionary's header, blocks, tables, key\n"
     "                                order and index tree; a store's index and\n"
-    "                                that its records' data lie in the data file;\n"
+    "                                that its records' data lie in the data file\n"
+    "                                (after an interrupted flush: the index the next\n"
+    "                                writable open settles on, which it names);\n"
     "                                names the first place that fails (exit 1)\n"
     "On standard input, an argument with spaces is quoted: wildcard \"hacker *\".\n"
     "\n"
@@ -456,12 +459,17 @@ int Verify(const std::string& file, bool json) {
         check.problem = "file: no WHXI magic, and no store index can be named for it";
     } else {
         const std::u16string indexPath = std::u16string(analyzer.Directory()) + analyzer.BaseName() + u"IDX";
-        std::vector<uint8_t> index;
-        uint64_t indexSize = 0;
+        const std::u16string journalPath = indexPath + lexstore::kJournalSuffix;
+        std::vector<uint8_t> index, journal;
+        uint64_t indexSize = 0, journalSize = 0;
         if (!ReadFile(indexPath, &indexSize, &index, true)) {
             check.problem = "file: no WHXI magic, and no store index " + Utf16ToUtf8(indexPath) + " beside it";
-        } else {
+        } else if (!lexstore::platform::QueryPathAttributes(journalPath.c_str()).exists) {
             check = lexstore::CheckStore(index.data(), indexSize, size);
+        } else if (!ReadFile(journalPath, &journalSize, &journal, true)) {
+            check.problem = "file: the journal " + Utf16ToUtf8(journalPath) + " beside the index cannot be read";
+        } else {
+            check = lexstore::CheckStoreWithJournal(index.data(), indexSize, journal.data(), journalSize, size);
         }
     }
     if (json) {

@@ -34,6 +34,15 @@ truncate -s -1 "$dir/cut.dat"
 check verify-cut-status 1 "$("$lexquery" "$dir/cut.dat" verify >/dev/null 2>&1; echo $?)"
 check verify-cut yes "$("$lexquery" "$dir/cut.dat" verify 2>&1 |
   grep -qF 'record 0, "apple": 22 bytes of data at offset' && echo yes)"
+# A flush cut short while it rewrote the index left the complete index in
+# its journal: the library reads that, and verify checks it and says so.
+cp "$store" "$dir/cutflush.dat"
+cp "$dir/words.IDX" "$dir/cutflush.IDX-journal"
+head -c 600 "$dir/words.IDX" > "$dir/cutflush.IDX"
+check verify-journal "$dir/cutflush.dat: ok: updatable store, 2 records, 8 bytes of user data, data file of 70 bytes; \
+a flush was interrupted while it rewrote the index: this is the index of its journal, which the next writable open \
+puts in place of the index file" "$("$lexquery" "$dir/cutflush.dat" verify)"
+check find-through-journal "$(printf '0\texact\tapple')" "$("$lexquery" "$dir/cutflush.dat" find apple)"
 check verify-index-file yes "$("$lexquery" "$dir/words.IDX" verify 2>&1 | grep -qF "an index file" && echo yes)"
 
 # Refusals, a row each: name, expected message (a part of it), command.
