@@ -293,15 +293,14 @@ BatchEnd RunBatch(Editor& editor) {
 int EndInterrupted(Editor& editor) {
     constexpr int kInterruptedStatus = 130;
     const unsigned edits = editor.UnwrittenEdits();
-    const char* plural = edits == 1 ? "" : "s";
+    const std::string made = std::to_string(edits) + (edits == 1 ? " edit" : " edits") +
+                             " made since the index was last written";
     if (edits == 0) {
         std::fprintf(stderr, "lexedit: interrupted: no edits to write\n");
     } else if (const LexResult result = editor.WriteIndex(); result == LEX_OK) {
-        std::fprintf(stderr, "lexedit: interrupted: wrote the %u edit%s made since the index was last written\n",
-                     edits, plural);
+        std::fprintf(stderr, "lexedit: interrupted: wrote the %s\n", made.c_str());
     } else {
-        std::fprintf(stderr, "lexedit: interrupted: could not write the %u edit%s made since the index was last written: %s\n",
-                     edits, plural, Describe(result));
+        std::fprintf(stderr, "lexedit: interrupted: could not write the %s: %s\n", made.c_str(), Describe(result));
     }
     return kInterruptedStatus;
 }
@@ -372,7 +371,8 @@ int Run(const std::vector<std::string>& args) {
     }
     // Commands that only read need no more than reading: they work on a
     // store that cannot be written, and wait for no other editor.
-    const bool reads = !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
+    const bool reads =
+        !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
     lexstore::platform::File session;
     if (!reads && !StartSession(path, args[0], &session)) {
         std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());

@@ -122,10 +122,12 @@ TEST(StoreCheck, FollowsTheJournalOfAnInterruptedFlush) {
         bool passes;
     };
     const JournalCase cases[] = {
-        {"an index that loads", newer, older, dataSize, "2 records, 0 bytes of user data, data file of 9 bytes; "
-                                                         "a flush was interrupted before it rewrote the index", true},
-        {"an index half written", halfWritten, older, dataSize, "1 records, 0 bytes of user data, data file of 9 "
-                                                                "bytes; a flush was interrupted while it rewrote", true},
+        {"an index that loads", newer, older, dataSize,
+         "2 records, 0 bytes of user data, data file of 9 bytes; a flush was interrupted before it rewrote the index",
+         true},
+        {"an index half written", halfWritten, older, dataSize,
+         "1 records, 0 bytes of user data, data file of 9 bytes; a flush was interrupted while it rewrote the index",
+         true},
         {"the journal's data cut", halfWritten, newer, dataSize - 1, "journal record 1, \"banana\": 4 bytes", false},
         {"neither loads", halfWritten, halfWritten, dataSize, "index header", false},
     };

@@ -159,7 +159,9 @@ int Session(const std::u16string& store, const std::vector<std::string>& steps) 
             const unsigned count = static_cast<unsigned>(std::strtoul(steps[i + 1].c_str(), nullptr, 10));
             std::string key;
             result = LEX_OK;
-            for (unsigned k = 0; k < count && result == LEX_OK; ++k) result = AddNumbered(writer, steps[i + 2], k, &key);
+            for (unsigned k = 0; k < count && result == LEX_OK; ++k) {
+                result = AddNumbered(writer, steps[i + 2], k, &key);
+            }
             i += 2;
         } else if (step == "flush") {
             result = writer.Flush();
