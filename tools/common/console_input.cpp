@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <csignal>
@@ -32,6 +33,12 @@ bool StdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 #else
     return isatty(fileno(stdin)) != 0;
+#endif
+}
+
+void TakeStdinAsBytes() {
+#ifdef _WIN32
+    if (!StdinIsTerminal()) _setmode(_fileno(stdin), _O_BINARY);
 #endif
 }
 

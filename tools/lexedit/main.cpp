@@ -254,6 +254,7 @@ enum class BatchEnd { Done, Failed, Interrupted };
 // terminal with a prompt, help and quit. Ctrl-C stops the reading.
 BatchEnd RunBatch(Editor& editor) {
     const bool terminal = lexstore::tools::StdinIsTerminal();
+    lexstore::tools::TakeStdinAsBytes();
     lexstore::tools::CatchInterrupts();
     bool ok = true;
     unsigned lineNumber = 0;

@@ -385,6 +385,7 @@ void Complain(bool json, const std::string& message) {
 // help and quit.
 bool RunInteractive(Session& session, bool json) {
     const bool terminal = lexstore::tools::StdinIsTerminal();
+    lexstore::tools::TakeStdinAsBytes();
     bool ok = true;
     std::string line;
     for (;;) {
