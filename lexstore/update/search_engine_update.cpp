@@ -680,15 +680,15 @@ LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint3
     // A data file cut shorter than this writer knows it: bytes appended at
     // its end would be named by old records as well. The writer stays
     // refused until it opens the store again, since the bytes of a refused
-    // append could fill the gap.
+    // append fill part of the gap. (Where the system appends in one step,
+    // the cut is seen only once those bytes are written: asking the size
+    // first would cost every append a system call.)
     const auto cut = [this] {
         m_dataEnd = UINT64_MAX;
         return LEX_E_INVALIDFILE;
     };
     uint64_t end = 0;
     if (size != 0 && m_dataFile.AppendsAtomically()) {
-        if (!m_dataFile.Size(&end)) return LEX_E_IO;
-        if (end < m_dataEnd) return cut();
         // Bytes that land past what an offset can name stay unnamed.
         if (!m_dataFile.Append(data, size, &end) || end > UINT32_MAX) return LEX_E_IO;
         if (end < m_dataEnd) return cut();
