@@ -109,7 +109,11 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
         return LEX_E_IO;
     }
     m_journalPath = indexPath + kJournalSuffix;
-    if (!dataExists) return CreateStore();
+    if (!dataExists) {
+        // Readers wait for a new store's header as for a flush.
+        FlushLock creating(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
+        return CreateStore(false);
+    }
     if (m_isWritable == 0) {
         // A reader loads the index between flushes, which it keeps waiting
         // meanwhile. One that waited in vain (a writer stuck in a flush)
@@ -122,7 +126,17 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
     // between other writers' flushes: never half-way through one.
     FlushLock flushing(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
     if (!flushing.Held()) return LEX_E_CONFLICT;
+    if (CreationCutShort()) return CreateStore(true);
     return LoadForWriting();
+}
+
+// No data and not even a whole header: the creation of this store stopped
+// before its header was on the disk. Nothing was in it, so a writer makes
+// it again rather than refusing it for good.
+bool CSearchEngineUpdate::CreationCutShort() const {
+    uint64_t dataSize = 0, indexSize = 0;
+    return m_dataFile.Size(&dataSize) && m_indexFile.Size(&indexSize) && dataSize == 0 &&
+           indexSize < kIndexHeaderSize;
 }
 
 // What a writer notes of the store it loads: the index file's fingerprint,
@@ -143,7 +157,9 @@ LexResult CSearchEngineUpdate::LoadExisting() {
     return loaded == LEX_OK ? DiscardJournal() : RecoverFromJournal(loaded);
 }
 
-LexResult CSearchEngineUpdate::CreateStore() {
+// A new store: its header, synced. Resuming a creation cut short, the index
+// file may already hold part of a header, which the new one covers.
+LexResult CSearchEngineUpdate::CreateStore(bool resuming) {
     m_header = IndexHeader {};
     std::memcpy(m_header.magic, kIndexMagic, sizeof kIndexMagic);
     m_header.indexFileSize = kIndexHeaderSize;
@@ -168,7 +184,7 @@ LexResult CSearchEngineUpdate::CreateStore() {
 
     uint64_t size = 0;
     if (!m_indexFile.Size(&size)) return LEX_E_IO;
-    if (size != 0) return LEX_E_CONFLICT;
+    if (size != 0 && !resuming) return LEX_E_CONFLICT;
     uint64_t reached = 0;
     uint32_t written = 0;
     // The new store must be there after a power loss: both files, their

@@ -68,7 +68,8 @@ private:
     void SortAdded();
     void RemoveFromAddedOrder(uint32_t position);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
-    LexResult CreateStore();
+    LexResult CreateStore(bool resuming);
+    bool CreationCutShort() const;
     LexResult LoadExisting();
     LexResult LoadForWriting();
     LexResult LoadStore(platform::File& source);

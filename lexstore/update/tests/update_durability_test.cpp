@@ -211,6 +211,42 @@ TEST(UpdateDurability, ANewStoreSurvivesAPowerLoss) {
     EXPECT_EQ(reopened.Read(), Content {});
 }
 
+// A creation cut at any change it makes, and the machine going down there:
+// the next writable open finds no store and makes one, or finds the one
+// made, or finishes the one begun. A reader finds no store, an empty one,
+// or, before a writer finished it, one it refuses.
+TEST(UpdateDurability, ACreationCutAtAnyChangeLeavesNoStoreOrAnEmptyOne) {
+    for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
+        for (uint32_t cut = 1;; ++cut) {
+            SCOPED_TRACE("loss " + std::to_string(static_cast<int>(loss)) + ", change " + std::to_string(cut));
+            TempDir dir;
+            const std::u16string path = dir.PathOf("new.dat");
+            CrashFileSystem files;
+            files.Install();
+            files.FailFrom(cut);
+            {
+                Store created(path);
+            }
+            const bool cutShort = files.Failed();
+            files.Crash(loss);
+            files.Uninstall();
+            {
+                Store reader(path, ACCESS_READ);
+                EXPECT_TRUE(reader.OpenResult() == LEX_E_IO || reader.OpenResult() == LEX_E_INVALIDFILE ||
+                            (reader.OpenResult() == LEX_OK && reader.Read() == Content {}))
+                    << std::hex << reader.OpenResult();
+            }
+            Store writer(path);
+            ASSERT_EQ(writer.OpenResult(), LEX_OK);
+            EXPECT_EQ(writer.Read(), Content {});
+            writer.Add(u"first", "one");
+            EXPECT_EQ(writer->Flush(), LEX_OK);
+            if (!cutShort) break;
+            ASSERT_LT(cut, 20u) << "a creation makes only a few changes";
+        }
+    }
+}
+
 // Another program cuts the data file while a writer has the store open.
 // The writer notices at its next append or flush and fails, leaving the
 // index as it was: an append at the new end would be named by the old
