@@ -77,6 +77,7 @@ printf '\x01# blocks\n10.0.0.0/8\tten\n11.0.0.0-11.0.0.255\televen\n12.0.0.1\ttw
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz
 printf '\x03add "red apple"\t"x \\" y"\n' > corpus/source_readers_fuzzer/batch-line
+printf '\x03replace\tk\tone\\ntwo\\t\\\\ "x\\ty"' > corpus/source_readers_fuzzer/batch-line-escapes
 
 # Package archives: one entry, and two with every text option, one of them
 # larger than a copy block.

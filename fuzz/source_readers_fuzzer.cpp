@@ -1,12 +1,16 @@
-// Fuzz target: the source readers of lexbuild and the tools' reader of
-// batch lines. The first byte chooses the reader; the rest is its file (for
+// Fuzz target: the source readers of lexbuild and the tools' readers of
+// batch lines (the fields of a line, and lexedit's whole line, whose
+// fields must come out as UTF-8 without a NUL). The first byte chooses the
+// reader; the rest is its file (for
 // a dictd database: a 16-bit length, that many bytes of .index file, the
 // rest the .dict file, gzip-compressed when it starts like gzip) or line.
 // IP lists are read as ranges, starts and blocks, and sniffed as the TSV
 // reader sniffs them.
+#include "batch_line.h"
 #include "command_line.h"
 #include "fuzz_files.h"
 #include "source_readers.h"
+#include "utf.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lexbuild::ReadIpRanges(path, &ranges, &errors, u"gap");
         lexbuild::LooksLikeIpList(std::string_view(reinterpret_cast<const char*>(data), size));
     } else if (choice == 3) {
+        const std::string line(reinterpret_cast<const char*>(data), size);
         std::vector<std::string> fields;
-        tools::SplitFields(std::string(reinterpret_cast<const char*>(data), size), &fields, &error);
+        tools::SplitFields(line, &fields, &error);
+        if (lexedit::ParseBatchLine(line, &fields, &error)) {
+            for (const std::string& field : fields) {
+                if (field.find('\0') != std::string::npos || !tools::IsValidUtf8(field)) __builtin_trap();
+            }
+        }
     } else {
         static const std::string indexPath = fuzz::ScratchPath("words.index");
         static const std::string plainPath = fuzz::ScratchPath("words.dict");

@@ -11,25 +11,29 @@ namespace {
 // zero bytes, so that eight bytes fold into the CRC with eight independent
 // lookups instead of a chain of eight dependent ones.
 constexpr size_t kSlices = 8;
-using Crc16Tables = std::array<std::array<uint16_t, 256>, kSlices>;
+template <class Crc>
+using SliceTables = std::array<std::array<Crc, 256>, kSlices>;
 
-constexpr Crc16Tables MakeCrc16ArcTables() {
-    Crc16Tables tables {};
+// The tables of a reflected CRC with the given (reflected) polynomial.
+template <class Crc>
+constexpr SliceTables<Crc> MakeSliceTables(Crc polynomial) {
+    SliceTables<Crc> tables {};
     for (uint32_t byte = 0; byte < 256; ++byte) {
-        uint32_t crc = byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
-        tables[0][byte] = static_cast<uint16_t>(crc);
+        Crc crc = static_cast<Crc>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<Crc>((crc & 1) != 0 ? (crc >> 1) ^ polynomial : crc >> 1);
+        tables[0][byte] = crc;
     }
     for (size_t k = 1; k < kSlices; ++k) {
         for (uint32_t byte = 0; byte < 256; ++byte) {
-            const uint16_t previous = tables[k - 1][byte];
-            tables[k][byte] = static_cast<uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
+            const Crc previous = tables[k - 1][byte];
+            tables[k][byte] = static_cast<Crc>((previous >> 8) ^ tables[0][previous & 0xFF]);
         }
     }
     return tables;
 }
 
-constexpr Crc16Tables kCrc16ArcTables = MakeCrc16ArcTables();
+constexpr SliceTables<uint16_t> kCrc16ArcTables = MakeSliceTables<uint16_t>(0xA001);
+constexpr SliceTables<uint64_t> kCrc64XzTables = MakeSliceTables<uint64_t>(0xC96C5795D7870F42);
 
 uint16_t Crc16ArcBytewise(const uint8_t* data, size_t size, uint16_t crc) {
     for (size_t i = 0; i < size; ++i) {
@@ -50,6 +54,20 @@ uint16_t Crc16Arc(const uint8_t* data, size_t size, uint16_t crc) {
                                     t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
     }
     return Crc16ArcBytewise(data, size, crc);
+}
+
+uint64_t Crc64Xz(const uint8_t* data, size_t size, uint64_t crc) {
+    const auto& t = kCrc64XzTables;
+    crc = ~crc;
+    for (; size >= kSlices; data += kSlices, size -= kSlices) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < kSlices; ++i) word |= uint64_t {data[i]} << (8 * i);
+        crc ^= word;
+        crc = t[7][crc & 0xFF] ^ t[6][(crc >> 8) & 0xFF] ^ t[5][(crc >> 16) & 0xFF] ^ t[4][(crc >> 24) & 0xFF] ^
+              t[3][(crc >> 32) & 0xFF] ^ t[2][(crc >> 40) & 0xFF] ^ t[1][(crc >> 48) & 0xFF] ^ t[0][crc >> 56];
+    }
+    for (; size > 0; ++data, --size) crc = (crc >> 8) ^ t[0][(crc ^ *data) & 0xFF];
+    return ~crc;
 }
 
 uint32_t Crc32(const uint8_t* data, size_t size) {

@@ -106,11 +106,11 @@ bool File::Truncate() { return IsOpen() && m_files->Truncate(m_handle); }
 
 bool File::Sync() { return IsOpen() && m_files->Sync(m_handle); }
 
-bool File::Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds) {
+bool File::Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds, LockMode mode) {
     if (!IsOpen()) return false;
     const uint32_t start = TickCount();
     for (;;) {
-        if (m_files->TryLock(m_handle, offset, length)) return true;
+        if (m_files->TryLock(m_handle, offset, length, mode)) return true;
         if (waitMilliseconds != kWaitForever && TickCount() - start >= waitMilliseconds) return false;
         SleepMilliseconds(kLockRetryMilliseconds);
     }

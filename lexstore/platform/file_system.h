@@ -14,6 +14,8 @@ enum class FileShare { Read, ReadWrite };
 // CreateNew fails when anything lies at the path already, so a name it
 // gets is the caller's alone.
 enum class FileCreation { OpenExisting, OpenOrCreate, CreateNew };
+// Shared locks of a range exclude an exclusive one but not each other.
+enum class LockMode { Exclusive, Shared };
 
 class FileSystem {
 public:
@@ -42,10 +44,11 @@ public:
     virtual bool AppendsAtomically() const { return false; }
     virtual bool Truncate(Handle file) = 0;
     virtual bool Sync(Handle file) = 0;
-    // An exclusive lock on a byte range, which may lie past the file's end;
-    // false at once when another handle holds any of it. Locks exclude
-    // other handles of the same process as well as other processes.
-    virtual bool TryLock(Handle file, uint64_t offset, uint64_t length) = 0;
+    // A lock on a byte range, which may lie past the file's end; false at
+    // once when another handle holds any of it in a way that excludes mode.
+    // Locks exclude other handles of the same process as well as other
+    // processes. A shared lock needs only read access to the file.
+    virtual bool TryLock(Handle file, uint64_t offset, uint64_t length, LockMode mode) = 0;
     virtual void Unlock(Handle file, uint64_t offset, uint64_t length) = 0;
     virtual void Close(Handle file) = 0;
     // True when the file is gone (or was never there).

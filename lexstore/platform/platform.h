@@ -43,10 +43,10 @@ public:
     bool Truncate();
     // Waits until what was written is on the disk.
     bool Sync();
-    // Takes an exclusive lock on a byte range (which may lie past the end),
-    // waiting up to waitMilliseconds for another holder to let go
-    // (kWaitForever: as long as it takes).
-    bool Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds);
+    // Takes a lock on a byte range (which may lie past the end), waiting up
+    // to waitMilliseconds for another holder to let go (kWaitForever: as
+    // long as it takes).
+    bool Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds, LockMode mode = LockMode::Exclusive);
     void Unlock(uint64_t offset, uint64_t length);
     void Close();
 

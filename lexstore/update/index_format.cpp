@@ -77,6 +77,24 @@ void WriteIndexRecords(const IndexRecord* records, size_t count, uint8_t* bytes)
     }
 }
 
+void IndexFingerprint::Add(const uint8_t* bytes, size_t size) {
+    constexpr uint64_t kFieldEnd = kIndexChecksumOffset + sizeof m_checksum;
+    // The part before the checksum field, the field set aside, the rest.
+    for (; size > 0 && m_at < kFieldEnd; ++bytes, --size, ++m_at) {
+        if (m_at < kIndexChecksumOffset) {
+            m_crc = Crc64Xz(bytes, 1, m_crc);
+        } else {
+            m_checksum[m_at - kIndexChecksumOffset] = *bytes;
+        }
+    }
+    m_crc = Crc64Xz(bytes, size, m_crc);
+    m_at += size;
+}
+
+void IndexFingerprint::SetChecksum(uint32_t checksum) { WriteU32LE(m_checksum, checksum); }
+
+uint64_t IndexFingerprint::Value() const { return Crc64Xz(m_checksum, sizeof m_checksum, m_crc); }
+
 bool HeaderFitsFile(const IndexHeader& header, uint64_t fileSize) {
     const uint64_t parts = uint64_t {header.headerSize} + header.userDataSize + header.recordTableSize;
     return std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 && header.indexFileSize == fileSize &&

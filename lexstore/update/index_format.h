@@ -17,6 +17,10 @@ constexpr uint16_t kIndexSubVersion = 1;
 constexpr uint32_t kIndexChecksumOffset = 12;
 constexpr uint32_t kIndexChecksumStart = 20;
 
+// A flush keeps a complete index in a journal beside the index file, named
+// as the index file with this after it, until the index file is rewritten.
+constexpr char16_t kJournalSuffix[] = u"-journal";
+
 constexpr uint32_t kKeyUnits = 256;  // a key of at most 255 units and its terminator
 constexpr uint32_t kIndexRecordSize = 524;
 
@@ -67,6 +71,24 @@ static_assert(offsetof(IndexRecord, tag) == 512 && offsetof(IndexRecord, dataOff
 void RecordsFromFileOrder(IndexRecord* records, size_t count);
 // Writes count records as the file holds them, one after the other.
 void WriteIndexRecords(const IndexRecord* records, size_t count, uint8_t* bytes);
+
+// A 64-bit fingerprint of a whole index file, which any change of the file
+// changes but for one chance in 2^64 (the 16-bit checksum stays the same
+// for one in 65,536): the CRC-64 of the file's bytes with the checksum
+// field moved to their end, so that a writer can take it while it writes
+// the file and patches the checksum last. Pieces come in file order.
+class IndexFingerprint {
+public:
+    void Add(const uint8_t* bytes, size_t size);
+    // What the checksum field holds, when it was written after the pieces.
+    void SetChecksum(uint32_t checksum);
+    uint64_t Value() const;
+
+private:
+    uint64_t m_crc = 0;
+    uint64_t m_at = 0;  // bytes added so far
+    uint8_t m_checksum[4] = {};
+};
 
 // The header's sizes agree with each other and with the file's size.
 bool HeaderFitsFile(const IndexHeader& header, uint64_t fileSize);

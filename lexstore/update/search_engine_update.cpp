@@ -14,9 +14,6 @@
 namespace lexstore {
 namespace {
 
-// The journal of a flush lies beside the index file, under its name and this.
-constexpr char16_t kJournalSuffix[] = u"-journal";
-
 // Shared by every engine of the process; made by the first constructor and
 // released when the last engine goes.
 CStringCompare* g_sharedComparator = nullptr;
@@ -112,13 +109,46 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
         return LEX_E_IO;
     }
     m_journalPath = indexPath + kJournalSuffix;
-    if (!dataExists) return CreateStore();
-    if (m_isWritable == 0) return LoadExisting();
+    if (!dataExists) {
+        // Readers wait for a new store's header as for a flush.
+        FlushLock creating(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
+        return CreateStore(false);
+    }
+    if (m_isWritable == 0) {
+        // A reader loads the index between flushes, which it keeps waiting
+        // meanwhile. One that waited in vain (a writer stuck in a flush)
+        // reads all the same: an index that is whole, or the journal, still
+        // opens.
+        FlushLock noFlush(m_indexFile, platform::LockMode::Shared, m_lockWait);
+        return LoadExisting();
+    }
     // A writer loads the index, and settles a journal left beside it, only
     // between other writers' flushes: never half-way through one.
-    RangeLock flushing(m_indexFile, kFlushLockOffset, m_lockWait);
+    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
     if (!flushing.Held()) return LEX_E_CONFLICT;
-    return LoadExisting();
+    if (CreationCutShort()) return CreateStore(true);
+    return LoadForWriting();
+}
+
+// No data and not even a whole header: the creation of this store stopped
+// before its header was on the disk. Nothing was in it, so a writer makes
+// it again rather than refusing it for good.
+bool CSearchEngineUpdate::CreationCutShort() const {
+    uint64_t dataSize = 0, indexSize = 0;
+    return m_dataFile.Size(&dataSize) && m_indexFile.Size(&indexSize) && dataSize == 0 &&
+           indexSize < kIndexHeaderSize;
+}
+
+// What a writer notes of the store it loads: the index file's fingerprint,
+// for its flushes' stale check, and how long the data file must be.
+LexResult CSearchEngineUpdate::LoadForWriting() {
+    if (const LexResult result = LoadExisting(); result != LEX_OK) return result;
+    ByteBuffer none;
+    if (!ReadIndexFile(0, &m_indexFingerprint, &none) || !m_dataFile.Size(&m_dataEnd)) return LEX_E_IO;
+    for (const IndexRecord& record : m_records) {
+        m_dataEnd = std::max(m_dataEnd, uint64_t {record.dataOffset} + record.dataSize);
+    }
+    return LEX_OK;
 }
 
 LexResult CSearchEngineUpdate::LoadExisting() {
@@ -127,7 +157,9 @@ LexResult CSearchEngineUpdate::LoadExisting() {
     return loaded == LEX_OK ? DiscardJournal() : RecoverFromJournal(loaded);
 }
 
-LexResult CSearchEngineUpdate::CreateStore() {
+// A new store: its header, synced. Resuming a creation cut short, the index
+// file may already hold part of a header, which the new one covers.
+LexResult CSearchEngineUpdate::CreateStore(bool resuming) {
     m_header = IndexHeader {};
     std::memcpy(m_header.magic, kIndexMagic, sizeof kIndexMagic);
     m_header.indexFileSize = kIndexHeaderSize;
@@ -152,12 +184,19 @@ LexResult CSearchEngineUpdate::CreateStore() {
 
     uint64_t size = 0;
     if (!m_indexFile.Size(&size)) return LEX_E_IO;
-    if (size != 0) return LEX_E_CONFLICT;
+    if (size != 0 && !resuming) return LEX_E_CONFLICT;
     uint64_t reached = 0;
     uint32_t written = 0;
-    if (!m_indexFile.Seek(0, &reached) || reached != 0 || !m_indexFile.Write(bytes, kIndexHeaderSize, &written)) {
+    // The new store must be there after a power loss: both files, their
+    // entries in the folder, and the header.
+    if (!m_indexFile.Seek(0, &reached) || reached != 0 || !m_indexFile.Write(bytes, kIndexHeaderSize, &written) ||
+        !m_indexFile.Sync() || !m_dataFile.Sync() || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
         return LEX_E_IO;
     }
+    IndexFingerprint fingerprint;
+    fingerprint.Add(bytes, kIndexHeaderSize);
+    m_indexFingerprint = fingerprint.Value();
+    m_dataEnd = 0;
     m_isOpen = 1;
     return LEX_OK;
 }
@@ -269,6 +308,7 @@ LexResult CSearchEngineUpdate::Close() {
     m_userDataSize = 0;
     m_header = IndexHeader {};
     m_journalPath.clear();
+    m_indexFingerprint = m_dataEnd = 0;
     m_isOpen = m_isDirty = m_isWritable = 0;
     return LEX_OK;
 }
@@ -653,18 +693,31 @@ LexResult CSearchEngineUpdate::SetUserData(const void* data, uint32_t size) {
 // store, so two appends never land at the same offset: the system makes
 // them one where it can, the append lock elsewhere.
 LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint32_t* offset) {
+    // A data file cut shorter than this writer knows it: bytes appended at
+    // its end would be named by old records as well. The writer stays
+    // refused until it opens the store again, since the bytes of a refused
+    // append fill part of the gap. (Where the system appends in one step,
+    // the cut is seen only once those bytes are written: asking the size
+    // first would cost every append a system call.)
+    const auto cut = [this] {
+        m_dataEnd = UINT64_MAX;
+        return LEX_E_INVALIDFILE;
+    };
     uint64_t end = 0;
     if (size != 0 && m_dataFile.AppendsAtomically()) {
         // Bytes that land past what an offset can name stay unnamed.
         if (!m_dataFile.Append(data, size, &end) || end > UINT32_MAX) return LEX_E_IO;
+        if (end < m_dataEnd) return cut();
     } else {
         RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
         if (!appending.Held()) return LEX_E_IO;
         if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
+        if (end < m_dataEnd) return cut();
         uint32_t written = 0;
         if (size != 0 && !m_dataFile.Write(data, size, &written)) return LEX_E_IO;
     }
     *offset = static_cast<uint32_t>(end);
+    m_dataEnd = std::max(m_dataEnd, end + size);
     return LEX_OK;
 }
 
@@ -741,14 +794,20 @@ LexResult CSearchEngineUpdate::Flush() {
 
     // The stale check and the writes are one step for every writer of the
     // store: no other flush can pass the check before this one is written.
-    RangeLock flushing(m_indexFile, kFlushLockOffset, m_lockWait);
+    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
     if (!flushing.Held()) return LEX_E_CONFLICT;
     // Someone else rewrote the index since this engine read or wrote it.
-    uint8_t stored[4];
-    if (!m_indexFile.ReadAt(kIndexChecksumOffset, stored, sizeof stored)) return LEX_E_IO;
-    if (ReadU32LE(stored) != m_header.checksum) return LEX_E_CONFLICT;
+    // The index as it is may also be the journal's content.
+    uint64_t fingerprint = 0;
+    ByteBuffer previous;
+    if (!ReadIndexFile(header.indexFileSize, &fingerprint, &previous)) return LEX_E_IO;
+    if (fingerprint != m_indexFingerprint) return LEX_E_CONFLICT;
+    // A data file cut since would leave records naming what is not there.
+    uint64_t dataSize = 0;
+    if (!m_dataFile.Size(&dataSize)) return LEX_E_IO;
+    if (dataSize < m_dataEnd) return LEX_E_INVALIDFILE;
 
-    if (const LexResult result = WriteIndex(&header, &piece); result != LEX_OK) return result;
+    if (const LexResult result = WriteIndex(&header, &piece, previous); result != LEX_OK) return result;
     m_header.checksum = header.checksum;
     m_isDirty = 0;
     return LEX_OK;
@@ -826,17 +885,35 @@ bool CSearchEngineUpdate::ForEachIndexPiece(const IndexHeader& header, ByteBuffe
     return taken && take(piece.data(), filled);
 }
 
-// The index file as it is, when it is a whole index smaller than than:
-// the cheaper of the two complete indexes to keep in a journal.
-bool CSearchEngineUpdate::ReadSmallerIndex(uint64_t than, ByteBuffer* index) {
+// Reads the whole index file for its fingerprint. A file smaller than
+// keepBelow is kept in kept (when memory allows): the cheaper of the two
+// complete indexes of a flush to put in its journal. The rest is read a
+// piece at a time.
+bool CSearchEngineUpdate::ReadIndexFile(uint64_t keepBelow, uint64_t* fingerprint, ByteBuffer* kept) {
+    constexpr uint64_t kPiece = uint64_t {1} << 20;
     uint64_t size = 0;
-    if (!m_indexFile.Size(&size) || size >= than) return false;
-    try {
-        index->resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (!m_indexFile.Size(&size)) return false;
+    const auto sizeBuffer = [kept](uint64_t length) {
+        try {
+            kept->resize(static_cast<size_t>(length));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    const bool keeping = size < keepBelow && sizeBuffer(size);
+    if (!keeping && !sizeBuffer(std::min(size, kPiece))) return false;
+    IndexFingerprint whole;
+    for (uint64_t at = 0; at < size;) {
+        const uint64_t length = keeping ? size : std::min(size - at, kPiece);
+        uint8_t* into = kept->data() + (keeping ? at : 0);
+        if (!m_indexFile.ReadAt(at, into, length)) return false;
+        whole.Add(into, static_cast<size_t>(length));
+        at += length;
     }
-    return m_indexFile.ReadAt(0, index->data(), size) && IsWholeIndex(index->data(), size);
+    *fingerprint = whole.Value();
+    if (!keeping) kept->clear();
+    return true;
 }
 
 // The data the new index names reaches the disk first; then a complete
@@ -846,11 +923,12 @@ bool CSearchEngineUpdate::ReadSmallerIndex(uint64_t than, ByteBuffer* index) {
 // not synced, the index file holds the old index or the new one, or the
 // journal holds one of them for the next Open to take; and every record of
 // either names data that is on the disk.
-LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece) {
+LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece, const ByteBuffer& previous) {
     if (!m_dataFile.Sync()) return LEX_E_IO;
+    uint64_t fingerprint = 0;
     {
-        ByteBuffer previous;
-        const bool keepPrevious = ReadSmallerIndex(header->indexFileSize, &previous);
+        const bool keepPrevious = !previous.empty() && previous.size() < header->indexFileSize &&
+                                  IsWholeIndex(previous.data(), previous.size());
         platform::File journal;
         uint32_t written = 0;
         const bool journaled =
@@ -859,7 +937,7 @@ LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece
             (keepPrevious ? WriteFrom0(journal) &&
                                 journal.Write(previous.data(), static_cast<uint32_t>(previous.size()), &written) &&
                                 journal.Truncate()
-                          : WriteIndexTo(journal, header, piece)) &&
+                          : WriteIndexTo(journal, header, piece, &fingerprint)) &&
             journal.Sync();
         journal.Close();
         // The journal must also be found after a power loss.
@@ -869,7 +947,8 @@ LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece
         }
     }
     // From here a failure leaves the journal for the next Open.
-    if (!WriteIndexTo(m_indexFile, header, piece) || !m_indexFile.Sync()) return LEX_E_IO;
+    if (!WriteIndexTo(m_indexFile, header, piece, &fingerprint) || !m_indexFile.Sync()) return LEX_E_IO;
+    m_indexFingerprint = fingerprint;
     if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
@@ -882,20 +961,25 @@ bool CSearchEngineUpdate::WriteFrom0(platform::File& file) {
 // The new index over file from its start, cut at its end, unsynced. The
 // checksum is found from the pieces as they are written and goes into the
 // header last, so that the records are made once; header->checksum
-// receives it. Until then the file is no whole index, and a journal
-// stands in for it.
-bool CSearchEngineUpdate::WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const {
+// receives it, and fingerprint the file's fingerprint. Until then the file
+// is no whole index, and a journal stands in for it.
+bool CSearchEngineUpdate::WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece,
+                                       uint64_t* fingerprint) const {
     uint16_t crc = 0;
     bool first = true;
+    IndexFingerprint whole;
     const bool written = WriteFrom0(file) && ForEachIndexPiece(*header, piece, [&](const uint8_t* bytes, size_t size) {
         const size_t skipped = first ? kIndexChecksumStart : 0;
         first = false;
         crc = Crc16Arc(bytes + skipped, size - skipped, crc);
+        whole.Add(bytes, size);
         uint32_t count = 0;
         return file.Write(bytes, static_cast<uint32_t>(size), &count);
     });
     if (!written || !file.Truncate()) return false;
     header->checksum = crc;
+    whole.SetChecksum(crc);
+    *fingerprint = whole.Value();
     uint8_t field[4];
     WriteU32LE(field, crc);
     uint64_t reached = 0;

@@ -68,8 +68,10 @@ private:
     void SortAdded();
     void RemoveFromAddedOrder(uint32_t position);
     LexResult OpenFiles(const char16_t* path, uint32_t access);
-    LexResult CreateStore();
+    LexResult CreateStore(bool resuming);
+    bool CreationCutShort() const;
     LexResult LoadExisting();
+    LexResult LoadForWriting();
     LexResult LoadStore(platform::File& source);
     LexResult DiscardJournal();
     LexResult RecoverFromJournal(LexResult indexResult);
@@ -78,15 +80,15 @@ private:
     bool SizePieceBuffer(const IndexHeader& header, ByteBuffer* piece) const;
     bool ForEachIndexPiece(const IndexHeader& header, ByteBuffer* buffer,
                            const std::function<bool(const uint8_t*, size_t)>& take) const;
-    bool WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece) const;
+    bool WriteIndexTo(platform::File& file, IndexHeader* header, ByteBuffer* piece, uint64_t* fingerprint) const;
     static bool WriteFrom0(platform::File& file);
     static constexpr int32_t kOrderUnknown = INT32_MIN;
     enum class LoadedKey { Absent, Present, Unsure };
     LoadedKey FindLoadedKey(std::u16string_view key, size_t* at);
     void DropLoadedKeys();
     size_t FirstLoadedNotBefore(const char16_t* key, size_t low, int32_t* order = nullptr) const;
-    LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece);
-    bool ReadSmallerIndex(uint64_t than, ByteBuffer* index);
+    LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece, const ByteBuffer& previous);
+    bool ReadIndexFile(uint64_t keepBelow, uint64_t* fingerprint, ByteBuffer* kept);
     void SortRecords();
     bool SortBySortKeys(std::vector<uint32_t>::iterator first, std::vector<uint32_t>::iterator last);
     uint32_t Total() const;
@@ -124,6 +126,14 @@ private:
     // clears, so that the sorted table can still be searched.
     std::map<uint32_t, char16_t> m_deletedFirstUnits;
     std::u16string m_journalPath;
+    // A writer's fingerprint of the index file as it last loaded or wrote
+    // it: another writer's flush since then changes it.
+    uint64_t m_indexFingerprint = 0;
+    // A writer's least length of the data file: as it found it, with all
+    // the data its records name, and its own appends. A data file shorter
+    // than this was cut by another program, and bytes appended there would
+    // be named by old records too.
+    uint64_t m_dataEnd = 0;
     uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
     std::optional<uint32_t> m_newStoreId;
 };

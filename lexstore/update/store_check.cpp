@@ -92,4 +92,26 @@ FileCheck CheckStore(const uint8_t* index, uint64_t indexSize, uint64_t dataFile
     return check;
 }
 
+FileCheck CheckStoreWithJournal(const uint8_t* index, uint64_t indexSize, const uint8_t* journal,
+                                uint64_t journalSize, uint64_t dataFileSize) {
+    const bool indexLoads = IsWholeIndex(index, indexSize);
+    if (!indexLoads && !IsWholeIndex(journal, journalSize)) {
+        FileCheck check = CheckStore(index, indexSize, dataFileSize);
+        if (check.Passed()) check.problem = "index file: does not load";  // what the checks above do not see
+        check.problem += "; the journal of an interrupted flush beside it does not load either";
+        return check;
+    }
+    FileCheck check = indexLoads ? CheckStore(index, indexSize, dataFileSize)
+                                 : CheckStore(journal, journalSize, dataFileSize);
+    if (!check.Passed()) {
+        if (!indexLoads) check.problem = "journal " + check.problem;
+        return check;
+    }
+    check.summary += indexLoads ? "; a flush was interrupted before it rewrote the index: the next writable open "
+                                  "keeps this index and removes the flush's journal"
+                                : "; a flush was interrupted while it rewrote the index: this is the index of its "
+                                  "journal, which the next writable open puts in place of the index file";
+    return check;
+}
+
 }  // namespace lexstore

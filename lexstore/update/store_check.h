@@ -15,4 +15,12 @@ namespace lexstore {
 // it opens, so their order in the file is not checked.
 FileCheck CheckStore(const uint8_t* index, uint64_t indexSize, uint64_t dataFileSize);
 
+// The same for a store whose flush was cut short and left its journal
+// (journal holds the journal file): checked is the index that the next
+// writable open settles on, which the library reads meanwhile. That is the
+// index file when it loads, and the journal is dropped; else the journal's
+// index, which the open puts in place. The summary says which.
+FileCheck CheckStoreWithJournal(const uint8_t* index, uint64_t indexSize, const uint8_t* journal,
+                                uint64_t journalSize, uint64_t dataFileSize);
+
 }  // namespace lexstore

@@ -155,8 +155,8 @@ bool CrashFileSystem::Sync(Handle file) {
     return true;
 }
 
-bool CrashFileSystem::TryLock(Handle file, uint64_t offset, uint64_t length) {
-    return m_real.TryLock(file, offset, length);
+bool CrashFileSystem::TryLock(Handle file, uint64_t offset, uint64_t length, platform::LockMode mode) {
+    return m_real.TryLock(file, offset, length, mode);
 }
 
 void CrashFileSystem::Unlock(Handle file, uint64_t offset, uint64_t length) { m_real.Unlock(file, offset, length); }

@@ -67,7 +67,7 @@ public:
     void RefuseAtomicAppends() { m_atomicAppends = false; }
     bool Truncate(Handle file) override;
     bool Sync(Handle file) override;
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override;
+    bool TryLock(Handle file, uint64_t offset, uint64_t length, platform::LockMode mode) override;
     void Unlock(Handle file, uint64_t offset, uint64_t length) override;
     void Close(Handle file) override;
     bool Remove(const char16_t* path) override;

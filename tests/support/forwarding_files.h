@@ -40,8 +40,8 @@ public:
     bool AppendsAtomically() const override { return m_real.AppendsAtomically(); }
     bool Truncate(Handle file) override { return m_real.Truncate(file); }
     bool Sync(Handle file) override { return m_real.Sync(file); }
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
-        return m_real.TryLock(file, offset, length);
+    bool TryLock(Handle file, uint64_t offset, uint64_t length, platform::LockMode mode) override {
+        return m_real.TryLock(file, offset, length, mode);
     }
     void Unlock(Handle file, uint64_t offset, uint64_t length) override { m_real.Unlock(file, offset, length); }
     void Close(Handle file) override { m_real.Close(file); }

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "text_escapes.h"
 #include "utf.h"
 
 #include <algorithm>
@@ -30,15 +31,19 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 namespace {
 
 // Reads a quoted field that starts at line[at] (the opening quote); at ends
-// after the closing quote.
-bool ReadQuoted(const std::string& line, size_t& at, std::string* field, std::string* error) {
+// after the closing quote. With escapes everywhere, \\ stays for the
+// unescaping of the whole field.
+bool ReadQuoted(const std::string& line, size_t& at, std::string* field, std::string* error, FieldEscapes escapes) {
     for (++at; at < line.size(); ++at) {
         char c = line[at];
         if (c == '"') {
             ++at;
             return true;
         }
-        if (c == '\\' && at + 1 < line.size() && (line[at + 1] == '"' || line[at + 1] == '\\')) c = line[++at];
+        if (c == '\\' && at + 1 < line.size() && (line[at + 1] == '"' || line[at + 1] == '\\')) {
+            if (line[at + 1] == '\\' && escapes == FieldEscapes::Everywhere) *field += c;
+            c = line[++at];
+        }
         *field += c;
     }
     *error = "a quote is not closed";
@@ -47,7 +52,7 @@ bool ReadQuoted(const std::string& line, size_t& at, std::string* field, std::st
 
 }  // namespace
 
-bool SplitFields(const std::string& line, std::vector<std::string>* fields, std::string* error) {
+bool SplitFields(const std::string& line, std::vector<std::string>* fields, std::string* error, FieldEscapes escapes) {
     fields->clear();
     const bool byTabs = line.find('\t') != std::string::npos;
     const char separator = byTabs ? '\t' : ' ';
@@ -61,7 +66,7 @@ bool SplitFields(const std::string& line, std::vector<std::string>* fields, std:
         }
         std::string field;
         if (at < line.size() && line[at] == '"') {
-            if (!ReadQuoted(line, at, &field, error)) return false;
+            if (!ReadQuoted(line, at, &field, error, escapes)) return false;
             if (at < line.size() && line[at] != separator) {
                 *error = "text after a closing quote";
                 return false;
@@ -70,6 +75,10 @@ bool SplitFields(const std::string& line, std::vector<std::string>* fields, std:
             const size_t end = std::min(line.find(separator, at), line.size());
             field = line.substr(at, end - at);
             at = end;
+        }
+        if (escapes == FieldEscapes::Everywhere) {
+            std::string escaped = std::move(field);
+            if (!Unescape(escaped, &field, error)) return false;
         }
         fields->push_back(std::move(field));
         if (at >= line.size()) return true;

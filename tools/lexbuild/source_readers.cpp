@@ -13,11 +13,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "text_escapes.h"
 #include "utf.h"
 
 namespace lexbuild {
 namespace {
 
+using lexstore::tools::IsValidUtf8;
+using lexstore::tools::Unescape;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
@@ -55,7 +58,6 @@ bool ForEachLine(std::string_view text, Visit visit) {
 // The converter hides malformed bytes behind U+FFFD, while a genuine U+FFFD
 // survives the round trip unchanged, so only malformed input comes back
 // different.
-bool IsValidUtf8(const std::string& text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
 
 // Byte order is fixed so that a file compiled on any host reads the same.
 std::vector<uint8_t> Utf16LeBytes(const std::u16string& text) {
@@ -92,37 +94,6 @@ bool ParseTag(std::string_view text, uint32_t* tag, std::string* what) {
     return true;
 }
 
-bool Unescape(std::string_view text, std::string* out, std::string* what) {
-    out->clear();
-    out->reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            *out += text[i];
-            continue;
-        }
-        if (++i == text.size()) {
-            *what = "backslash at the end of the content (write \\\\ for a backslash)";
-            return false;
-        }
-        switch (text[i]) {
-            case 'n': *out += '\n'; break;
-            case 't': *out += '\t'; break;
-            case '\\': *out += '\\'; break;
-            default: {
-                const auto byte = static_cast<unsigned char>(text[i]);
-                if (byte > 0x20 && byte < 0x7F) {
-                    *what = std::string("unknown escape \\") + text[i];
-                } else {
-                    static constexpr char kHex[] = "0123456789ABCDEF";
-                    *what = std::string("unknown escape: backslash before byte 0x") +
-                            kHex[byte >> 4] + kHex[byte & 0xF];
-                }
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 int DictdDigit(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -1,6 +1,8 @@
 // lexedit: creates and edits updatable stores (a data file and its .IDX
 // index) from the command line.
+#include "batch_line.h"
 #include "command_line.h"
+#include "console_input.h"
 #include "platform.h"
 #include "search_engine_update.h"
 #include "store_locks.h"
@@ -20,6 +22,7 @@ namespace {
 
 using lexstore::CSearchEngineUpdate;
 using lexstore::LexResult;
+using lexstore::tools::IsValidUtf8;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
@@ -30,8 +33,10 @@ const char kUsage[] =
     "\n"
     "Opens the updatable store STORE (its data file; the index is STORE's name\n"
     "with the extension IDX), runs COMMAND and writes the index. Without a\n"
-    "command, reads commands from standard input, one a line, and writes the\n"
-    "index at the end. Another lexedit working on the same store is waited for.\n"
+    "command, reads commands from standard input, one a line (with a prompt on\n"
+    "a terminal; help lists them, quit ends), and writes the index at the end.\n"
+    "Another lexedit working on the same store is waited for. list, wildcard\n"
+    "and similar given as COMMAND open the store for reading only.\n"
     "\n"
     "Commands:\n"
     "  create [STORE-ID]        makes a new, empty store (only this command does);\n"
@@ -40,7 +45,8 @@ const char kUsage[] =
     "                           again byte for byte\n"
     "  add KEY TEXT [TAG]       a new entry (TEXT is stored as UTF-16LE; TAG is a\n"
     "                           number from 0 to 4294967295, decimal or 0x hex)\n"
-    "  replace KEY TEXT [TAG]   new text for the entry of KEY\n"
+    "  replace KEY TEXT [TAG]   new text for the entry of KEY (it keeps its tag\n"
+    "                           unless TAG is given)\n"
     "  delete KEY               removes the entry of KEY\n"
     "  user-data TEXT           the store's user data\n"
     "  list                     every entry: index, key, tag, text\n"
@@ -52,7 +58,19 @@ const char kUsage[] =
     "\n"
     "On standard input, fields are separated by tabs when a line holds one (so\n"
     "keys and texts may hold spaces), else by spaces. A field may be quoted:\n"
-    "\"red apple\", \"\" (empty); inside quotes \\\" is a quote and \\\\ a backslash.\n";
+    "\"red apple\", \"\" (empty); inside quotes \\\" is a quote. In every field\n"
+    "\\n is a line break, \\t a tab and \\\\ a backslash (as in lexbuild's TSV); a\n"
+    "backslash before anything else, a NUL byte or text that is not UTF-8 is an\n"
+    "error: the line is reported with its number and nothing of it is done.\n"
+    "\n"
+    "Ctrl-C stops the reading of standard input: lexedit writes the index with\n"
+    "the edits made so far, says how many, and exits with 130.\n";
+
+const char kCommandsHelp[] =
+    "add KEY TEXT [TAG] | replace KEY TEXT [TAG] | delete KEY | user-data TEXT\n"
+    "list | flush | wildcard PATTERN | similar WORD\n"
+    "fields: tabs or spaces, \"quoted\"; escapes \\n \\t \\\\\n"
+    "quit ends, and writes the index (so does Ctrl-C)\n";
 
 const char* Describe(LexResult result) {
     switch (result) {
@@ -94,37 +112,58 @@ class Editor {
 public:
     explicit Editor(CSearchEngineUpdate& store) : m_store(store) {}
 
+    // Where the next command comes from, for its messages: "line 3: " in a
+    // batch, nothing on the command line.
+    void SetPlace(const std::string& place) { m_place = place; }
+    // Edits made since the index was last written.
+    unsigned UnwrittenEdits() const { return m_unwritten; }
+
     bool Run(const std::vector<std::string>& words) {
         if (words.empty()) return true;
         const std::string& command = words[0];
         if ((command == "add" || command == "replace") && (words.size() == 3 || words.size() == 4)) {
-            uint32_t tag = 0;
-            if (words.size() == 4 && !ParseTag(words[3], &tag)) {
-                std::fprintf(stderr, "lexedit: %s: the tag must be a number from 0 to 4294967295: %s\n",
-                             words[1].c_str(), words[3].c_str());
-                return false;
+            std::optional<uint32_t> tag;
+            if (words.size() == 4) {
+                uint32_t parsed = 0;
+                if (!ParseTag(words[3], &parsed)) {
+                    return Complain(words[1] + ": the tag must be a number from 0 to 4294967295: " + words[3]);
+                }
+                tag = parsed;
             }
-            return command == "add" ? Add(words[1], words[2], tag) : Replace(words[1], words[2], tag);
+            return command == "add" ? Add(words[1], words[2], tag.value_or(0)) : Replace(words[1], words[2], tag);
         }
         if (command == "delete" && words.size() == 2) return Delete(words[1]);
         if (command == "user-data" && words.size() == 2) {
             const std::vector<uint8_t> data(words[1].begin(), words[1].end());
-            return Report(m_store.SetUserData(data.data(), static_cast<uint32_t>(data.size())), "user-data");
+            return Edited(Report(m_store.SetUserData(data.data(), static_cast<uint32_t>(data.size())), "user-data"));
         }
         if (command == "list" && words.size() == 1) return List();
-        if (command == "flush" && words.size() == 1) return Report(m_store.Flush(), "flush");
+        if (command == "flush" && words.size() == 1) return Report(WriteIndex(), "flush");
         if ((command == "wildcard" || command == "similar") && words.size() == 2) {
             return Search(command == "similar", words[1]);
         }
-        std::fprintf(stderr, "lexedit: unknown command or bad arguments: %s (lexedit --help)\n", command.c_str());
-        return false;
+        return Complain("unknown command or bad arguments: " + command + " (lexedit --help)");
+    }
+
+    LexResult WriteIndex() {
+        const LexResult result = m_store.Flush();
+        if (result == LEX_OK) m_unwritten = 0;
+        return result;
     }
 
 private:
-    bool Report(LexResult result, const std::string& what) {
-        if (result == LEX_OK) return true;
-        std::fprintf(stderr, "lexedit: %s: %s\n", what.c_str(), Describe(result));
+    bool Complain(const std::string& message) {
+        std::fprintf(stderr, "lexedit: %s%s\n", m_place.c_str(), message.c_str());
         return false;
+    }
+
+    bool Report(LexResult result, const std::string& what) {
+        return result == LEX_OK || Complain(what + ": " + Describe(result));
+    }
+
+    bool Edited(bool done) {
+        m_unwritten += done ? 1 : 0;
+        return done;
     }
 
     // The index of the entry whose key is exactly key.
@@ -139,27 +178,30 @@ private:
     bool Add(const std::string& key, const std::string& text, uint32_t tag) {
         // The store marks deleted records with an empty key: such an entry
         // would be gone at once.
-        if (key.empty()) {
-            std::fprintf(stderr, "lexedit: add: a key cannot be empty\n");
-            return false;
-        }
+        if (key.empty()) return Complain("add: a key cannot be empty");
         const std::vector<uint8_t> data = Utf16Bytes(text);
         uint32_t index = 0;
-        return Report(m_store.AddEntry(Utf8ToUtf16(key).c_str(), &index, data.data(),
-                                       static_cast<uint32_t>(data.size()), tag),
-                      key);
+        return Edited(Report(m_store.AddEntry(Utf8ToUtf16(key).c_str(), &index, data.data(),
+                                              static_cast<uint32_t>(data.size()), tag),
+                             key));
     }
 
-    bool Replace(const std::string& key, const std::string& text, uint32_t tag) {
+    // Without a tag the entry keeps the one it has.
+    bool Replace(const std::string& key, const std::string& text, std::optional<uint32_t> tag) {
         uint32_t index = 0;
         if (!Locate(key, &index)) return false;
+        if (!tag) {
+            uint32_t size = 0, kept = 0;
+            if (!Report(m_store.GetEntry(index, nullptr, &size, &kept), key)) return false;
+            tag = kept;
+        }
         const std::vector<uint8_t> data = Utf16Bytes(text);
-        return Report(m_store.ReplaceEntry(index, data.data(), static_cast<uint32_t>(data.size()), tag), key);
+        return Edited(Report(m_store.ReplaceEntry(index, data.data(), static_cast<uint32_t>(data.size()), *tag), key));
     }
 
     bool Delete(const std::string& key) {
         uint32_t index = 0;
-        return Locate(key, &index) && Report(m_store.DeleteEntry(index), key);
+        return Locate(key, &index) && Edited(Report(m_store.DeleteEntry(index), key));
     }
 
     bool List() {
@@ -200,36 +242,68 @@ private:
     }
 
     CSearchEngineUpdate& m_store;
+    std::string m_place;
+    unsigned m_unwritten = 0;
 };
 
+// How a batch ended.
+enum class BatchEnd { Done, Failed, Interrupted };
+
 // Runs the commands of standard input, a line each; a line that cannot be
-// read is reported with its number and skipped.
-bool RunBatch(Editor& editor) {
+// read is reported with its number and nothing of it is done. On a
+// terminal with a prompt, help and quit. Ctrl-C stops the reading.
+BatchEnd RunBatch(Editor& editor) {
+    const bool terminal = lexstore::tools::StdinIsTerminal();
+    lexstore::tools::TakeStdinAsBytes();
+    lexstore::tools::CatchInterrupts();
     bool ok = true;
     unsigned lineNumber = 0;
-    auto runLine = [&](std::string& line) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string line;
+    for (;;) {
+        if (terminal) {
+            std::fputs("lexedit> ", stdout);
+            std::fflush(stdout);
+        }
+        const bool read = lexstore::tools::ReadInputLine(stdin, &line);
+        // A line cut short by Ctrl-C is not run.
+        if (lexstore::tools::Interrupted()) return BatchEnd::Interrupted;
+        if (!read) break;
+        editor.SetPlace("line " + std::to_string(++lineNumber) + ": ");
         std::vector<std::string> fields;
         std::string error;
-        if (!lexstore::tools::SplitFields(line, &fields, &error)) {
+        if (!ParseBatchLine(line, &fields, &error)) {
             std::fprintf(stderr, "lexedit: line %u: %s\n", lineNumber, error.c_str());
             ok = false;
-        } else {
-            ok = editor.Run(fields) && ok;
+            continue;
         }
-        line.clear();
-    };
-    char chunk[4096];
-    std::string line;
-    while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
-        line += chunk;
-        if (line.back() != '\n') continue;
-        line.pop_back();
-        runLine(line);
+        if (terminal && fields.size() == 1 && (fields[0] == "quit" || fields[0] == "exit")) break;
+        if (terminal && fields.size() == 1 && fields[0] == "help") {
+            std::fputs(kCommandsHelp, stdout);
+            continue;
+        }
+        ok = editor.Run(fields) && ok;
+        std::fflush(stdout);
     }
-    if (!line.empty()) runLine(line);
-    return ok;
+    if (terminal) std::fputs("\n", stdout);
+    return ok ? BatchEnd::Done : BatchEnd::Failed;
+}
+
+// After Ctrl-C: the edits made so far are written, as at the end of the
+// input, and one line says so. Exit status 130, as for a program that
+// SIGINT ended.
+int EndInterrupted(Editor& editor) {
+    constexpr int kInterruptedStatus = 130;
+    const unsigned edits = editor.UnwrittenEdits();
+    const std::string made = std::to_string(edits) + (edits == 1 ? " edit" : " edits") +
+                             " made since the index was last written";
+    if (edits == 0) {
+        std::fprintf(stderr, "lexedit: interrupted: no edits to write\n");
+    } else if (const LexResult result = editor.WriteIndex(); result == LEX_OK) {
+        std::fprintf(stderr, "lexedit: interrupted: wrote the %s\n", made.c_str());
+    } else {
+        std::fprintf(stderr, "lexedit: interrupted: could not write the %s: %s\n", made.c_str(), Describe(result));
+    }
+    return kInterruptedStatus;
 }
 
 // Makes a new, empty store: only when neither of its files is there.
@@ -289,24 +363,42 @@ int Run(const std::vector<std::string>& args) {
                      args[0].c_str());
         return 1;
     }
+    const std::vector<std::string> command(args.begin() + 1, args.end());
+    for (const std::string& word : command) {
+        if (!IsValidUtf8(word)) {
+            std::fprintf(stderr, "lexedit: not valid UTF-8: %s\n", word.c_str());
+            return 1;
+        }
+    }
+    // Commands that only read need no more than reading: they work on a
+    // store that cannot be written, and wait for no other editor.
+    const bool reads =
+        !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
     lexstore::platform::File session;
-    if (!StartSession(path, args[0], &session)) {
+    if (!reads && !StartSession(path, args[0], &session)) {
         std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
         return 1;
     }
     CSearchEngineUpdate store;
-    if (const LexResult result = store.Open(path.c_str(), 0xC0000000); result != LEX_OK) {
+    if (const LexResult result = store.Open(path.c_str(), reads ? lexstore::ACCESS_READ : 0xC0000000);
+        result != LEX_OK) {
         std::fprintf(stderr, "lexedit: %s: %s\n", args[0].c_str(), Describe(result));
         return 1;
     }
     Editor editor(store);
-    const bool ok = args.size() > 1 ? editor.Run(std::vector<std::string>(args.begin() + 1, args.end()))
-                                    : RunBatch(editor);
-    if (const LexResult result = store.Flush(); result != LEX_OK) {
+    if (reads) return editor.Run(command) ? 0 : 1;
+    BatchEnd end = BatchEnd::Done;
+    if (command.empty()) {
+        end = RunBatch(editor);
+        if (end == BatchEnd::Interrupted) return EndInterrupted(editor);
+    } else if (!editor.Run(command)) {
+        end = BatchEnd::Failed;
+    }
+    if (const LexResult result = editor.WriteIndex(); result != LEX_OK) {
         std::fprintf(stderr, "lexedit: flush: %s\n", Describe(result));
         return 1;
     }
-    return ok ? 0 : 1;
+    return end == BatchEnd::Done ? 0 : 1;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "lexstore.h"
 #include "library_loader.h"
 #include "command_line.h"
+#include "console_input.h"
 #include "dictionary_check.h"
 #include "dictionary_format.h"
+#include "index_format.h"
 #include "path_analyzer.h"
 #include "platform.h"
 #include "store_check.h"
@@ -19,12 +21,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 
 namespace lexquery {
 namespace {
@@ -33,14 +29,6 @@ using lexstore::host::LibraryLoader;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::SplitFields;
 using lexstore::tools::Utf8ToUtf16;
-
-bool StdinIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) != 0;
-#else
-    return isatty(fileno(stdin)) != 0;
-#endif
-}
 
 const char kUsage[] =
     "Usage: lexquery [OPTIONS] FILE WORD...\n"
@@ -66,7 +54,9 @@ const char kUsage[] =
     "  verify                        checks the whole file, without the library:\n"
     "                                a dictionary's header, blocks, tables, key\n"
     "                                order and index tree; a store's index and\n"
-    "                                that its records' data lie in the data file;\n"
+    "                                that its records' data lie in the data file\n"
+    "                                (after an interrupted flush: the index the next\n"
+    "                                writable open settles on, which it names);\n"
     "                                names the first place that fails (exit 1)\n"
     "On standard input, an argument with spaces is quoted: wildcard \"hacker *\".\n"
     "\n"
@@ -394,24 +384,16 @@ void Complain(bool json, const std::string& message) {
 // Commands from standard input, a line each; on a terminal with a prompt,
 // help and quit.
 bool RunInteractive(Session& session, bool json) {
-    const bool terminal = StdinIsTerminal();
+    const bool terminal = lexstore::tools::StdinIsTerminal();
+    lexstore::tools::TakeStdinAsBytes();
     bool ok = true;
     std::string line;
-    char chunk[4096];
     for (;;) {
         if (terminal) {
             std::fputs("lexquery> ", stdout);
             std::fflush(stdout);
         }
-        line.clear();
-        bool read = false;
-        while (std::fgets(chunk, sizeof chunk, stdin) != nullptr) {
-            read = true;
-            line += chunk;
-            if (line.back() == '\n') break;
-        }
-        if (!read) break;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (!lexstore::tools::ReadInputLine(stdin, &line)) break;
         std::vector<std::string> words;
         std::string error;
         if (!SplitFields(line, &words, &error)) {
@@ -478,12 +460,17 @@ int Verify(const std::string& file, bool json) {
         check.problem = "file: no WHXI magic, and no store index can be named for it";
     } else {
         const std::u16string indexPath = std::u16string(analyzer.Directory()) + analyzer.BaseName() + u"IDX";
-        std::vector<uint8_t> index;
-        uint64_t indexSize = 0;
+        const std::u16string journalPath = indexPath + lexstore::kJournalSuffix;
+        std::vector<uint8_t> index, journal;
+        uint64_t indexSize = 0, journalSize = 0;
         if (!ReadFile(indexPath, &indexSize, &index, true)) {
             check.problem = "file: no WHXI magic, and no store index " + Utf16ToUtf8(indexPath) + " beside it";
-        } else {
+        } else if (!lexstore::platform::QueryPathAttributes(journalPath.c_str()).exists) {
             check = lexstore::CheckStore(index.data(), indexSize, size);
+        } else if (!ReadFile(journalPath, &journalSize, &journal, true)) {
+            check.problem = "file: the journal " + Utf16ToUtf8(journalPath) + " beside the index cannot be read";
+        } else {
+            check = lexstore::CheckStoreWithJournal(index.data(), indexSize, journal.data(), journalSize, size);
         }
     }
     if (json) {

@@ -17,10 +17,13 @@ const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>
 TEST(Crc, MatchesTheStandardCheckValues) {
     EXPECT_EQ(Crc16Arc(Bytes("123456789"), 9), 0xBB3D);
     EXPECT_EQ(Crc32(Bytes("123456789"), 9), 0xCBF43926u);
+    EXPECT_EQ(Crc64Xz(Bytes("123456789"), 9), 0x995DC9BBDF1939FAu);
     EXPECT_EQ(Crc16Arc(Bytes(""), 0), 0);
+    EXPECT_EQ(Crc64Xz(Bytes(""), 0), 0u);
     EXPECT_EQ(Crc32(Bytes(""), 0), 0u);
     // Continuing over pieces gives the CRC of the whole.
     EXPECT_EQ(Crc16Arc(Bytes("6789"), 4, Crc16Arc(Bytes("12345"), 5)), 0xBB3D);
+    EXPECT_EQ(Crc64Xz(Bytes("6789"), 4, Crc64Xz(Bytes("12345"), 5)), 0x995DC9BBDF1939FAu);
 }
 
 // The CRC-16 one bit at a time, straight from its polynomial.
@@ -32,9 +35,19 @@ uint16_t Crc16ArcBitwise(const uint8_t* data, size_t size, uint16_t crc) {
     return crc;
 }
 
-// The CRC-16 works on several bytes at a time: every length, start
+// The CRC-64 one bit at a time; crc is a previous result.
+uint64_t Crc64XzBitwise(const uint8_t* data, size_t size, uint64_t crc) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xC96C5795D7870F42u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// The CRCs work on several bytes at a time: every length, start
 // alignment and starting value must still give the bitwise result.
-TEST(Crc, Crc16AgreesWithTheBitwiseDefinition) {
+TEST(Crc, AgreeWithTheBitwiseDefinitions) {
     std::vector<uint8_t> bytes(4096 + 16);
     uint32_t state = 12345;
     for (uint8_t& byte : bytes) {
@@ -52,6 +65,15 @@ TEST(Crc, Crc16AgreesWithTheBitwiseDefinition) {
             ASSERT_EQ(Crc16Arc(bytes.data() + align, length, initial),
                       Crc16ArcBitwise(bytes.data() + align, length, initial))
                 << "length " << length << ", align " << align;
+        }
+    }
+    for (const uint64_t initial : {uint64_t {0}, uint64_t {0x0123456789ABCDEF}}) {
+        for (size_t align = 0; align < 8; ++align) {
+            for (size_t length = 0; length <= 40; ++length) {
+                ASSERT_EQ(Crc64Xz(bytes.data() + align, length, initial),
+                          Crc64XzBitwise(bytes.data() + align, length, initial))
+                    << "length " << length << ", align " << align << ", initial " << initial;
+            }
         }
     }
 }

@@ -155,8 +155,8 @@ public:
 
     bool Sync(Handle file) override { return ::fsync(Descriptor(file)) == 0; }
 
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
-        return SetLock(Descriptor(file), F_WRLCK, offset, length);
+    bool TryLock(Handle file, uint64_t offset, uint64_t length, LockMode mode) override {
+        return SetLock(Descriptor(file), mode == LockMode::Shared ? F_RDLCK : F_WRLCK, offset, length);
     }
 
     void Unlock(Handle file, uint64_t offset, uint64_t length) override {

@@ -132,6 +132,29 @@ TEST(PlatformFile, TwoWritersCanHoldOneFile) {
     EXPECT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
 }
 
+// Readers share a range that a writer takes alone; a reader's handle,
+// opened for reading only, can take it. The range lies past the end.
+TEST(PlatformFile, SharedLocksExcludeOnlyAnExclusiveOne) {
+    TempDir dir;
+    const std::u16string path = dir.WriteFile("locked.bin", "abc");
+    constexpr uint64_t kFar = uint64_t {1} << 62;
+    File writer, reader, otherReader;
+    ASSERT_TRUE(writer.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
+    ASSERT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
+    ASSERT_TRUE(otherReader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
+
+    ASSERT_TRUE(reader.Lock(kFar, 1, 0, LockMode::Shared));
+    EXPECT_TRUE(otherReader.Lock(kFar, 1, 0, LockMode::Shared));
+    EXPECT_FALSE(writer.Lock(kFar, 1, 20, LockMode::Exclusive));
+    reader.Unlock(kFar, 1);
+    EXPECT_FALSE(writer.Lock(kFar, 1, 0, LockMode::Exclusive)) << "one shared holder is left";
+    otherReader.Unlock(kFar, 1);
+    ASSERT_TRUE(writer.Lock(kFar, 1, 0, LockMode::Exclusive));
+    EXPECT_FALSE(reader.Lock(kFar, 1, 20, LockMode::Shared));
+    writer.Unlock(kFar, 1);
+    EXPECT_TRUE(reader.Lock(kFar, 1, 0, LockMode::Shared));
+}
+
 TEST(PlatformFile, MovingTransfersTheHandle) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");

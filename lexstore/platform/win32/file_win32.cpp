@@ -86,9 +86,10 @@ public:
 
     // Windows allows locking a range past the file's end; locks are held
     // per handle, so they exclude other handles of this process as well.
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override {
+    bool TryLock(Handle file, uint64_t offset, uint64_t length, LockMode mode) override {
         OVERLAPPED at = RangeStart(offset);
-        return LockFileEx(AsHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+        const DWORD exclusive = mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+        return LockFileEx(AsHandle(file), exclusive | LOCKFILE_FAIL_IMMEDIATELY, 0,
                           static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &at);
     }
 

@@ -93,5 +93,60 @@ TEST(StoreCheck, NamesTheFirstPlaceThatFails) {
     }
 }
 
+// A flush cut short leaves its journal: the check follows the index that
+// the next writable open settles on, and says which it is.
+TEST(StoreCheck, FollowsTheJournalOfAnInterruptedFlush) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("words.dat");
+    std::vector<uint8_t> older, newer;
+    {
+        Store store(path);
+        ASSERT_EQ(store.OpenResult(), LEX_OK);
+        store.Add(u"apple", "fruit");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+        older = ReadAll(dir.Path() / "words.IDX");
+        store.Add(u"banana", "long");
+        ASSERT_EQ(store->Flush(), LEX_OK);
+        newer = ReadAll(dir.Path() / "words.IDX");
+    }
+    const uint64_t dataSize = ReadAll(dir.Path() / "words.dat").size();
+    std::vector<uint8_t> halfWritten = newer;
+    std::copy(older.begin(), older.end(), halfWritten.begin());  // the older index over the start of the newer
+
+    struct JournalCase {
+        const char* name;
+        const std::vector<uint8_t>& index;
+        const std::vector<uint8_t>& journal;
+        uint64_t dataSize;
+        std::string expected;  // a part of the summary, or the start of the problem
+        bool passes;
+    };
+    const JournalCase cases[] = {
+        {"an index that loads", newer, older, dataSize,
+         "2 records, 0 bytes of user data, data file of 9 bytes; a flush was interrupted before it rewrote the index",
+         true},
+        {"an index half written", halfWritten, older, dataSize,
+         "1 records, 0 bytes of user data, data file of 9 bytes; a flush was interrupted while it rewrote the index",
+         true},
+        {"the journal's data cut", halfWritten, newer, dataSize - 1, "journal record 1, \"banana\": 4 bytes", false},
+        {"neither loads", halfWritten, halfWritten, dataSize, "index header", false},
+    };
+    for (const JournalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileCheck check =
+            CheckStoreWithJournal(c.index.data(), c.index.size(), c.journal.data(), c.journal.size(), c.dataSize);
+        EXPECT_EQ(check.Passed(), c.passes) << check.problem;
+        if (c.passes) {
+            EXPECT_NE(check.summary.find(c.expected), std::string::npos) << check.summary;
+        } else {
+            EXPECT_EQ(check.problem.substr(0, c.expected.size()), c.expected) << check.problem;
+        }
+    }
+    EXPECT_NE(CheckStoreWithJournal(halfWritten.data(), halfWritten.size(), halfWritten.data(), halfWritten.size(),
+                                    dataSize)
+                  .problem.find("the journal of an interrupted flush beside it does not load either"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace lexstore::testing

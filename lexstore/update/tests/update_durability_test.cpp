@@ -193,6 +193,114 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
     }
 }
 
+// A new store is on the disk when its Open returns: both files, their
+// entries in the folder and the index header survive a power loss.
+TEST(UpdateDurability, ANewStoreSurvivesAPowerLoss) {
+    TempDir dir;
+    const std::u16string path = dir.PathOf("new.dat");
+    CrashFileSystem files;
+    files.Install();
+    {
+        Store created(path);
+        ASSERT_EQ(created.OpenResult(), LEX_OK);
+    }
+    files.Crash(Loss::Everything);
+    files.Uninstall();
+    Store reopened(path, ACCESS_READ);
+    ASSERT_EQ(reopened.OpenResult(), LEX_OK);
+    EXPECT_EQ(reopened.Read(), Content {});
+}
+
+// A creation cut at any change it makes, and the machine going down there:
+// the next writable open finds no store and makes one, or finds the one
+// made, or finishes the one begun. A reader finds no store, an empty one,
+// or, before a writer finished it, one it refuses.
+TEST(UpdateDurability, ACreationCutAtAnyChangeLeavesNoStoreOrAnEmptyOne) {
+    for (Loss loss : {Loss::Nothing, Loss::Everything, Loss::TornLastWrite}) {
+        for (uint32_t cut = 1;; ++cut) {
+            SCOPED_TRACE("loss " + std::to_string(static_cast<int>(loss)) + ", change " + std::to_string(cut));
+            TempDir dir;
+            const std::u16string path = dir.PathOf("new.dat");
+            CrashFileSystem files;
+            files.Install();
+            files.FailFrom(cut);
+            {
+                Store created(path);
+            }
+            const bool cutShort = files.Failed();
+            files.Crash(loss);
+            files.Uninstall();
+            {
+                Store reader(path, ACCESS_READ);
+                EXPECT_TRUE(reader.OpenResult() == LEX_E_IO || reader.OpenResult() == LEX_E_INVALIDFILE ||
+                            (reader.OpenResult() == LEX_OK && reader.Read() == Content {}))
+                    << std::hex << reader.OpenResult();
+            }
+            Store writer(path);
+            ASSERT_EQ(writer.OpenResult(), LEX_OK);
+            EXPECT_EQ(writer.Read(), Content {});
+            writer.Add(u"first", "one");
+            EXPECT_EQ(writer->Flush(), LEX_OK);
+            if (!cutShort) break;
+            ASSERT_LT(cut, 20u) << "a creation makes only a few changes";
+        }
+    }
+}
+
+// Another program cuts the data file while a writer has the store open.
+// The writer notices at its next append or flush and fails, leaving the
+// index as it was: an append at the new end would be named by the old
+// records too, and a flush would write records that name missing bytes.
+// Run where the system appends in one step and where the writers lock.
+TEST(UpdateDurability, AWriterRefusesADataFileCutUnderIt) {
+    TempDir templateDir;
+    const std::u16string templatePath = templateDir.PathOf("s.dat");
+    MakeStore(templatePath);
+    struct CutCase {
+        const char* name;
+        bool addFirst;    // the writer's own append comes before the cut
+        bool cutToOwn;    // cut back only to where the writer found the file
+        bool appendNext;  // after the cut, an append; else a flush
+    };
+    const CutCase cases[] = {
+        {"an append after a cut into the loaded data", false, false, true},
+        {"a flush after a cut into the loaded data", false, false, false},
+        {"a flush after a cut of the writer's own append", true, true, false},
+        {"an append after a cut of the writer's own append", true, true, true},
+    };
+    for (const bool atomic : {true, false}) {
+        for (const CutCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (atomic ? ", atomic appends" : ", locked appends"));
+            TempDir dir;
+            for (const char* name : {"s.dat", "s.IDX"}) {
+                std::filesystem::copy_file(templateDir.Path() / name, dir.Path() / name);
+            }
+            const std::u16string path = dir.PathOf("s.dat");
+            const std::filesystem::path dataPath = dir.Path() / "s.dat";
+            const uint64_t loadedSize = std::filesystem::file_size(dataPath);
+            const std::vector<uint8_t> index = ReadAll(dir.Path() / "s.IDX");
+            CrashFileSystem files;
+            if (!atomic) files.RefuseAtomicAppends();
+            files.Install();
+            Store store(path);
+            ASSERT_EQ(store.OpenResult(), LEX_OK);
+            if (c.addFirst) store.Add(u"own", "own data");
+            ASSERT_EQ(store->DeleteEntry(0), LEX_OK);  // something to flush
+            std::filesystem::resize_file(dataPath, c.cutToOwn ? loadedSize : loadedSize - 3);
+
+            uint32_t at = 0;
+            const LexResult result = c.appendNext ? store->AddEntry(u"after", &at, "new", 3, 0) : store->Flush();
+            EXPECT_TRUE(result == LEX_E_INVALIDFILE || result == LEX_E_IO) << std::hex << result;
+            if (c.appendNext) {
+                EXPECT_EQ(store->Flush(), LEX_E_INVALIDFILE);
+            }
+            EXPECT_EQ(ReadAll(dir.Path() / "s.IDX"), index) << "the index is left as it was";
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "s.IDX-journal"));
+            files.Uninstall();
+        }
+    }
+}
+
 // Two writers with one store open, on a file system that lets a test step
 // in between the operations of one of them.
 class UpdateConcurrency : public ::testing::Test {

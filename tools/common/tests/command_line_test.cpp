@@ -35,6 +35,33 @@ TEST(SplitFields, TabsOrSpacesAndQuotes) {
     }
 }
 
+// Fields of lexedit's batch: the escapes of lexbuild's sources, in quotes
+// and out of them.
+TEST(SplitFields, EscapesEverywhere) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;  // empty: refused
+    };
+    const Case cases[] = {
+        {"add k a\\nb", {"add", "k", "a\nb"}},
+        {"add\tk\ta\\tb\\\\c", {"add", "k", "a\tb\\c"}},
+        {"add \"x\\ny\" \"a\\\\b\" \"say \\\"hi\\\"\"", {"add", "x\ny", "a\\b", "say \"hi\""}},
+        {"add \"\\\\n\"", {"add", "\\n"}},  // an escaped backslash starts no escape
+        {"add k a\\q", {}},
+        {"add k a\\", {}},
+        {"add \"a\\qb\"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> fields;
+        std::string error;
+        EXPECT_EQ(SplitFields(c.line, &fields, &error, FieldEscapes::Everywhere), !c.fields.empty()) << error;
+        if (!c.fields.empty()) {
+            EXPECT_EQ(fields, c.fields);
+        }
+    }
+}
+
 TEST(SplitFields, RefusesBrokenQuotes) {
     for (const char* line : {"add \"open", "add \"a\"b", "add\t\"a\"b\tc", "\"\\\""}) {
         SCOPED_TRACE(line);

@@ -34,6 +34,15 @@ truncate -s -1 "$dir/cut.dat"
 check verify-cut-status 1 "$("$lexquery" "$dir/cut.dat" verify >/dev/null 2>&1; echo $?)"
 check verify-cut yes "$("$lexquery" "$dir/cut.dat" verify 2>&1 |
   grep -qF 'record 0, "apple": 22 bytes of data at offset' && echo yes)"
+# A flush cut short while it rewrote the index left the complete index in
+# its journal: the library reads that, and verify checks it and says so.
+cp "$store" "$dir/cutflush.dat"
+cp "$dir/words.IDX" "$dir/cutflush.IDX-journal"
+head -c 600 "$dir/words.IDX" > "$dir/cutflush.IDX"
+check verify-journal "$dir/cutflush.dat: ok: updatable store, 2 records, 8 bytes of user data, data file of 70 bytes; \
+a flush was interrupted while it rewrote the index: this is the index of its journal, which the next writable open \
+puts in place of the index file" "$("$lexquery" "$dir/cutflush.dat" verify)"
+check find-through-journal "$(printf '0\texact\tapple')" "$("$lexquery" "$dir/cutflush.dat" find apple)"
 check verify-index-file yes "$("$lexquery" "$dir/words.IDX" verify 2>&1 | grep -qF "an index file" && echo yes)"
 
 # Refusals, a row each: name, expected message (a part of it), command.
@@ -56,6 +65,15 @@ open-quote|line 1: a quote is not closed|printf 'add "pear text\n' | "$lexedit" 
 text-after-quote|line 1: text after a closing quote|printf 'add "pe"ar text\n' | "$lexedit" "$store"
 wildcard-on-a-store|wildcard: an updatable store does not answer this search|"$lexedit" "$store" wildcard "a*"
 similar-on-a-store|similar: an updatable store does not answer this search|"$lexedit" "$store" similar aple
+nul-byte|line 1: a NUL byte at column 6|printf 'add\tk\0junk\tTEXT\n' | "$lexedit" "$store"
+invalid-utf8-lead|line 1: not valid UTF-8|printf 'add a\xffb text\n' | "$lexedit" "$store"
+invalid-utf8-continuation|line 1: not valid UTF-8|printf 'add a\x80b text\n' | "$lexedit" "$store"
+invalid-utf8-surrogate|line 1: not valid UTF-8|printf 'add a\xed\xa0\x80b text\n' | "$lexedit" "$store"
+invalid-utf8-argument|not valid UTF-8|"$lexedit" "$store" add "$(printf 'a\xffb')" text
+unknown-escape|line 1: unknown escape \q|printf 'add k a\\qb\n' | "$lexedit" "$store"
+backslash-at-end|line 1: backslash at the end|printf 'add k ab\\\n' | "$lexedit" "$store"
+engine-error-line|line 2: apple: the key exists already|printf 'list\nadd apple again\n' | "$lexedit" "$store"
+unknown-command-line|line 3: unknown command or bad arguments: frobnicate|printf '\n\nfrobnicate\n' | "$lexedit" "$store"
 ROWS
 check refusals-change-nothing "$before" "$("$lexedit" "$store" list)"
 check version "lexedit 1.0.0" "$("$lexedit" --version)"
@@ -84,5 +102,61 @@ wait $first; first_status=$?
 wait $second; second_status=$?
 check batches-succeed "0 0" "$first_status $second_status"
 check batches-kept 4001 "$("$lexedit" "$both" list | wc -l | tr -d ' ')"
+
+# A refused line does nothing, and the lines around it are run: the NUL
+# neither cuts the first line nor glues the second one onto it.
+printf 'add\tk\0junk\tTEXT\ndelete\tbanana\nadd\ta\xffb\tx\nadd\ta\x80b\ty\n' | "$lexedit" "$store" 2>/dev/null
+check refused-lines-status 1 "$?"
+check refused-lines-rest-runs "" "$("$lexedit" "$store" list | grep -E 'banana|kdelete|^[0-9]+\ta')"
+
+# Escapes in batch fields, as in lexbuild's TSV; replace without a tag
+# keeps the entry's tag.
+edits=$dir/edits.dat
+"$lexedit" "$edits" create
+printf 'add\tnl\tone\\ntwo\\tthree\\\\four\t5\nadd "tab\\tkey" "x"\nreplace nl again\n' | "$lexedit" "$edits"
+check escapes-status 0 "$?"
+check escapes "$(printf '0\tnl\t5\tagain\n1\ttab\tkey\t0\tx')" "$("$lexedit" "$edits" list)"
+printf 'replace\tnl\tline 1\\nline 2\n' | "$lexedit" "$edits"
+check escaped-line-break "$(printf 'nl  [entry 0, tag 5]\nline 1\nline 2')" "$("$lexquery" "$edits" nl)"
+
+# Commands that only read open the store for reading: they work on a store
+# whose files cannot be written.
+readonly_store=$dir/readonly.dat
+"$lexedit" "$readonly_store" create
+"$lexedit" "$readonly_store" add fixed "cannot change"
+chmod a-w "$readonly_store" "$dir/readonly.IDX"
+immutable=no
+if [ -w "$readonly_store" ] && chattr +i "$readonly_store" "$dir/readonly.IDX" 2>/dev/null; then immutable=yes; fi
+if [ -w "$readonly_store" ] && [ $immutable = no ]; then
+  echo "note: the files stay writable here (root without chattr): read-only listing not checked"
+else
+  check read-only-list "$(printf '0\tfixed\t0\tcannot change')" "$("$lexedit" "$readonly_store" list)"
+  check read-only-add-refused 1 "$("$lexedit" "$readonly_store" add other text >/dev/null 2>&1; echo $?)"
+fi
+[ $immutable = yes ] && chattr -i "$readonly_store" "$dir/readonly.IDX"
+
+# On a terminal: a prompt, help and quit, as lexquery has.
+session=$(printf 'help\nadd typed "on a terminal"\nquit\nadd after quit\n' |
+  script -qec "\"$lexedit\" \"$edits\"" /dev/null | tr -d '\r')
+check terminal-prompt yes "$(grep -q '^lexedit> ' <<<"$session" && sed 's/lexedit> //g' <<<"$session" |
+  grep -c -e '^add KEY TEXT \[TAG\] | replace' | grep -qx 1 && echo yes)"
+check terminal-edits "typed" "$("$lexedit" "$edits" list | cut -f2 | grep -E '^(typed|after)$')"
+
+# Ctrl-C in a batch: the reading stops, the edits made so far are written,
+# one line says so, and the status is 130.
+interrupted=$dir/interrupted.dat
+"$lexedit" "$interrupted" create
+mkfifo "$dir/input"
+"$lexedit" "$interrupted" < "$dir/input" 2> "$dir/interrupt.err" & editor=$!
+exec 3> "$dir/input"
+printf 'add one 1\nadd two 2\nadd one again\n' >&3
+for _ in $(seq 1 100); do grep -q 'line 3' "$dir/interrupt.err" && break; sleep 0.1; done
+kill -INT $editor
+exec 3>&-  # an editor that went on reading ends here
+wait $editor
+check interrupt-status 130 "$?"
+check interrupt-message "lexedit: interrupted: wrote the 2 edits made since the index was last written" \
+  "$(grep interrupted "$dir/interrupt.err")"
+check interrupt-kept "$(printf '0\tone\t0\t1\n1\ttwo\t0\t2')" "$("$lexedit" "$interrupted" list)"
 
 checks_done

@@ -1,6 +1,7 @@
 #include "package_writer.h"
 
 #include "crash_file_system.h"
+#include "forwarding_files.h"
 #include "package_reader.h"
 #include "platform.h"
 #include "temp_dir.h"
@@ -141,44 +142,30 @@ TEST(PackageWriter, RefusesWhatDoesNotFitAndWritesNothing) {
 
 // The system's files, noting what is done to each file: "n" created new,
 // "o" opened otherwise, "w" a write, "s" a sync, "c" the close.
-class NotingFiles final : public lexstore::platform::FileSystem {
+class NotingFiles final : public lexstore::testing::ForwardingFiles {
 public:
-    NotingFiles() { lexstore::platform::UseFiles(this); }
-    ~NotingFiles() override { lexstore::platform::UseFiles(nullptr); }
-
     std::map<std::u16string, std::string> steps;
 
     Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
-        const Handle file = m_real.Open(path, access, share, creation);
+        const Handle file = ForwardingFiles::Open(path, access, share, creation);
         if (file != kNoHandle) {
             m_paths[file] = path;
             steps[path] += creation == FileCreation::CreateNew ? "n" : "o";
         }
         return file;
     }
-    bool Size(Handle file, uint64_t* size) override { return m_real.Size(file, size); }
-    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override { return m_real.Seek(file, offset, reached); }
-    bool SeekEnd(Handle file, uint64_t* end) override { return m_real.SeekEnd(file, end); }
-    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
-        return m_real.Read(file, buffer, length, got);
-    }
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         Note(file, "w");
-        return m_real.Write(file, data, length, written);
+        return ForwardingFiles::Write(file, data, length, written);
     }
-    bool Truncate(Handle file) override { return m_real.Truncate(file); }
     bool Sync(Handle file) override {
         Note(file, "s");
-        return m_real.Sync(file);
+        return ForwardingFiles::Sync(file);
     }
-    bool TryLock(Handle file, uint64_t offset, uint64_t length) override { return m_real.TryLock(file, offset, length); }
-    void Unlock(Handle file, uint64_t offset, uint64_t length) override { m_real.Unlock(file, offset, length); }
     void Close(Handle file) override {
         Note(file, "c");
-        m_real.Close(file);
+        ForwardingFiles::Close(file);
     }
-    bool Remove(const char16_t* path) override { return m_real.Remove(path); }
-    bool SyncDirectoryOf(const char16_t* path) override { return m_real.SyncDirectoryOf(path); }
 
 private:
     void Note(Handle file, const char* step) {
@@ -187,7 +174,6 @@ private:
         if (!(step[0] == 'w' && !noted.empty() && noted.back() == 'w')) noted += step;
     }
 
-    lexstore::platform::FileSystem& m_real = lexstore::platform::SystemFiles();
     std::map<Handle, std::u16string> m_paths;
 };
 
