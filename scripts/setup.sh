@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev
-  libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev dict-gcide
+  libicu-dev zlib1g-dev libdeflate-dev libsqlite3-dev libasio-dev dict-gcide
+  # the peers the tools are compared with, and the data they serve
+  dict dictd sdcv stardict-tools
+  dict-wn dict-foldoc dict-jargon dict-vera dict-freedict-deu-eng dict-freedict-eng-deu
   help2man man-db
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
