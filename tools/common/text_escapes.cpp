@@ -34,4 +34,18 @@ bool Unescape(std::string_view text, std::string* out, std::string* what) {
     return true;
 }
 
+std::string Escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace lexstore::tools

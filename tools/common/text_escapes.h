@@ -11,4 +11,7 @@ namespace lexstore::tools {
 // before any other character.
 bool Unescape(std::string_view text, std::string* out, std::string* what);
 
+// The text whose Unescape is text: newlines, tabs and backslashes escaped.
+std::string Escape(std::string_view text);
+
 }  // namespace lexstore::tools
