@@ -44,19 +44,19 @@ void Wizard::ChooseFirstPage() {
 
 void Wizard::ShowWelcomePage() {
     ShowMessagePage(Welcome, FormatText(texts::kWelcomeForm, {m_services.DescribePending()}),
-                    {{IDC_BTN_MAINDLG_NEXT, texts::kNext}, {IDC_BTN_MAINDLG_CLOSE, texts::kCancel}});
+                    {{ControlNext, texts::kNext}, {ControlClose, texts::kCancel}});
 }
 
 void Wizard::StartInstall() {
     m_window.ResizeTipInfo(false);
     if (!m_bSingleEntry) {
-        m_window.Show(IDC_STC_MAINDLG_TIPINFO, false);
-        m_window.Show(IDC_LST_MAINDLG_LOG, true);
+        m_window.Show(ControlTipInfo, false);
+        m_window.Show(ControlLog, true);
     }
-    m_window.Show(IDC_PRG_MAINDLG_PROGRESS, true);
+    m_window.Show(ControlProgress, true);
     m_window.EnableCloseCommand(false);
-    m_window.Enable(IDC_BTN_MAINDLG_NEXT, false);
-    m_window.Enable(IDC_BTN_MAINDLG_CLOSE, false);
+    m_window.Enable(ControlNext, false);
+    m_window.Enable(ControlClose, false);
     // The bar's range message carries 16 bits per limit.
     m_window.SetProgressRange(static_cast<uint16_t>(m_services.TotalBlocks()));
     m_services.StartInstallPass();
@@ -64,49 +64,49 @@ void Wizard::StartInstall() {
 }
 
 void Wizard::ShowFinishedPage() {
-    m_window.SetText(IDC_CHK_MAINDLG_LAUNCH, texts::kLaunchHost);
-    m_window.SetText(IDC_BTN_MAINDLG_CLOSE, texts::kFinish);
-    m_window.Show(IDC_PRG_MAINDLG_PROGRESS, false);
-    m_window.Show(IDC_CHK_MAINDLG_LAUNCH, true);
-    m_window.Show(IDC_BTN_MAINDLG_NEXT, false);
-    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, false);
-    m_window.SetChecked(IDC_CHK_MAINDLG_LAUNCH, true);
+    m_window.SetText(ControlLaunch, texts::kLaunchHost);
+    m_window.SetText(ControlClose, texts::kFinish);
+    m_window.Show(ControlProgress, false);
+    m_window.Show(ControlLaunch, true);
+    m_window.Show(ControlNext, false);
+    m_window.Show(ControlDownload, false);
+    m_window.SetChecked(ControlLaunch, true);
     m_window.EnableCloseCommand(true);
-    m_window.Enable(IDC_BTN_MAINDLG_NEXT, true);
-    m_window.Enable(IDC_BTN_MAINDLG_CLOSE, true);
+    m_window.Enable(ControlNext, true);
+    m_window.Enable(ControlClose, true);
     // Disabling Next took the keyboard focus with it; without a focus the
     // dialog hears neither Enter nor Escape nor Tab until it is clicked.
-    m_window.Focus(IDC_BTN_MAINDLG_CLOSE);
+    m_window.Focus(ControlClose);
     m_nState = Finished;
 }
 
 void Wizard::ShowUpToDatePage() {
-    ShowMessagePage(UpToDate, texts::kUpToDate, {{IDC_BTN_MAINDLG_CLOSE, texts::kClose}});
+    ShowMessagePage(UpToDate, texts::kUpToDate, {{ControlClose, texts::kClose}});
 }
 
 void Wizard::ShowHostMissingPage() {
     ShowMessagePage(HostMissing, texts::kHostMissing,
-                    {{IDC_BTN_MAINDLG_DOWNLOAD, texts::kDownload}, {IDC_BTN_MAINDLG_CLOSE, texts::kClose}});
+                    {{ControlDownload, texts::kDownload}, {ControlClose, texts::kClose}});
 }
 
 void Wizard::ShowMessagePage(WizardState page, const std::u16string& text,
                              std::initializer_list<std::pair<WizardControl, const char16_t*>> captions) {
     m_window.ResizeTipInfo(true);
-    m_window.SetText(IDC_STC_MAINDLG_TIPINFO, text);
+    m_window.SetText(ControlTipInfo, text);
     for (const auto& [button, caption] : captions) m_window.SetText(button, caption);
-    m_window.Show(IDC_STC_MAINDLG_TIPINFO, true);
-    m_window.Show(IDC_LST_MAINDLG_LOG, false);
-    m_window.Show(IDC_PRG_MAINDLG_PROGRESS, false);
-    m_window.Show(IDC_CHK_MAINDLG_LAUNCH, false);
-    m_window.Show(IDC_BTN_MAINDLG_NEXT, page == Welcome);
-    m_window.Show(IDC_BTN_MAINDLG_DOWNLOAD, page == HostMissing);
-    m_window.Show(IDC_BTN_MAINDLG_CLOSE, true);
+    m_window.Show(ControlTipInfo, true);
+    m_window.Show(ControlLog, false);
+    m_window.Show(ControlProgress, false);
+    m_window.Show(ControlLaunch, false);
+    m_window.Show(ControlNext, page == Welcome);
+    m_window.Show(ControlDownload, page == HostMissing);
+    m_window.Show(ControlClose, true);
     m_nState = page;
 }
 
 void Wizard::ShowProgressLine(const std::u16string& line) {
     if (m_bSingleEntry) {
-        m_window.SetText(IDC_STC_MAINDLG_TIPINFO, line);
+        m_window.SetText(ControlTipInfo, line);
     } else {
         m_window.AddLogLine(line);
     }
@@ -126,13 +126,13 @@ void Wizard::OnCommand(int id, int notification) {
     }
     if (notification != kButtonClicked) return;
     switch (id) {
-    case IDC_BTN_MAINDLG_NEXT:
+    case ControlNext:
         if (m_nState == Welcome) StartInstall();
         return;
-    case IDC_BTN_MAINDLG_DOWNLOAD:
+    case ControlDownload:
         DownloadAction();
         return;
-    case IDC_BTN_MAINDLG_CLOSE:
+    case ControlClose:
         FinishAction();
         return;
     }
@@ -144,7 +144,7 @@ void Wizard::DownloadAction() {
 }
 
 void Wizard::FinishAction() {
-    if (m_nState == Finished && m_window.IsChecked(IDC_CHK_MAINDLG_LAUNCH)) {
+    if (m_nState == Finished && m_window.IsChecked(ControlLaunch)) {
         m_window.HideWindow();
         m_services.LaunchHostAndShowManager();
     }

@@ -4,6 +4,8 @@
 // with the real dialog and with the test doubles.
 #pragma once
 
+#include "resource.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -22,13 +24,13 @@ enum WizardState : int32_t {
 
 // The dialog's controls, by their template ids.
 enum WizardControl : int {
-    IDC_STC_MAINDLG_TIPINFO = 1000,   // page text
-    IDC_PRG_MAINDLG_PROGRESS = 1001,  // progress bar
-    IDC_BTN_MAINDLG_NEXT = 1002,
-    IDC_BTN_MAINDLG_DOWNLOAD = 1003,
-    IDC_BTN_MAINDLG_CLOSE = 1004,     // Cancel, Close or Finish
-    IDC_LST_MAINDLG_LOG = 1006,       // progress lines
-    IDC_CHK_MAINDLG_LAUNCH = 1008,    // start the host at the end
+    ControlTipInfo = IDC_STC_MAINDLG_TIPINFO,     // page text
+    ControlProgress = IDC_PRG_MAINDLG_PROGRESS,   // progress bar
+    ControlNext = IDC_BTN_MAINDLG_NEXT,
+    ControlDownload = IDC_BTN_MAINDLG_DOWNLOAD,
+    ControlClose = IDC_BTN_MAINDLG_CLOSE,         // Cancel, Close or Finish
+    ControlLog = IDC_LST_MAINDLG_LOG,             // progress lines
+    ControlLaunch = IDC_CHK_MAINDLG_LAUNCH,       // start the host at the end
 };
 
 // Exit codes of the program when the wizard closes.

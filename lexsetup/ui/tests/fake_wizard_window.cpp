@@ -4,13 +4,13 @@ namespace lexsetup::testing {
 
 FakeWizardWindow::FakeWizardWindow() {
     // The template's placeholder captions.
-    m_controls[IDC_STC_MAINDLG_TIPINFO].text = u"IDC_STC_MAINDLG_TIPINFO";
-    m_controls[IDC_PRG_MAINDLG_PROGRESS];
-    m_controls[IDC_BTN_MAINDLG_NEXT].text = u"Next";
-    m_controls[IDC_BTN_MAINDLG_DOWNLOAD].text = u"Download";
-    m_controls[IDC_BTN_MAINDLG_CLOSE].text = u"Close";
-    m_controls[IDC_LST_MAINDLG_LOG];
-    m_controls[IDC_CHK_MAINDLG_LAUNCH].text = u"Launch";
+    m_controls[ControlTipInfo].text = u"IDC_STC_MAINDLG_TIPINFO";
+    m_controls[ControlProgress];
+    m_controls[ControlNext].text = u"Next";
+    m_controls[ControlDownload].text = u"Download";
+    m_controls[ControlClose].text = u"Close";
+    m_controls[ControlLog];
+    m_controls[ControlLaunch].text = u"Launch";
 }
 
 void FakeWizardWindow::ShowMessageBox(const std::u16string& text, const char16_t* caption) {

@@ -77,7 +77,7 @@ void Drive(WizardRig& rig, Route route) {
     rig.wizard.ChooseFirstPage();
     if (route == Route::Running || route == Route::RunningSingle || route == Route::Finished ||
         route == Route::FinishedSingle) {
-        rig.Command(IDC_BTN_MAINDLG_NEXT);
+        rig.Command(ControlNext);
     }
     if (route == Route::Finished || route == Route::FinishedSingle) {
         rig.Report(WM_INSTALL_START);
@@ -138,10 +138,10 @@ TEST(WizardPages, EachPageSetsEveryControl) {
         EXPECT_EQ(rig.window.closeCommandEnabled, c.closeCommandEnabled);
         EXPECT_FALSE(rig.window.exitCode.has_value());
         const std::pair<WizardControl, const Look*> looks[] = {
-            {IDC_STC_MAINDLG_TIPINFO, &c.tipInfo}, {IDC_LST_MAINDLG_LOG, &c.logList},
-            {IDC_PRG_MAINDLG_PROGRESS, &c.progress}, {IDC_CHK_MAINDLG_LAUNCH, &c.launchCheck},
-            {IDC_BTN_MAINDLG_NEXT, &c.next}, {IDC_BTN_MAINDLG_DOWNLOAD, &c.download},
-            {IDC_BTN_MAINDLG_CLOSE, &c.close},
+            {ControlTipInfo, &c.tipInfo}, {ControlLog, &c.logList},
+            {ControlProgress, &c.progress}, {ControlLaunch, &c.launchCheck},
+            {ControlNext, &c.next}, {ControlDownload, &c.download},
+            {ControlClose, &c.close},
         };
         for (const auto& [id, look] : looks) {
             SCOPED_TRACE(id);
@@ -153,8 +153,8 @@ TEST(WizardPages, EachPageSetsEveryControl) {
             }
         }
         if (c.state == Finished) {
-            EXPECT_TRUE(rig.window.Control(IDC_CHK_MAINDLG_LAUNCH).checked);
-            EXPECT_EQ(rig.window.focus, IDC_BTN_MAINDLG_CLOSE);  // the keyboard works again
+            EXPECT_TRUE(rig.window.Control(ControlLaunch).checked);
+            EXPECT_EQ(rig.window.focus, ControlClose);  // the keyboard works again
         } else {
             EXPECT_FALSE(rig.window.focus.has_value());  // the dialog manager's own choice
         }
@@ -245,7 +245,7 @@ TEST(WizardPages, WelcomeTextEmbedsThePendingList) {
         WizardRig rig;
         rig.installer.pendingDescription = description;
         rig.wizard.ChooseFirstPage();
-        EXPECT_TRUE(SameUnits(rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text, WelcomeText(description)));
+        EXPECT_TRUE(SameUnits(rig.window.Control(ControlTipInfo).text, WelcomeText(description)));
     }
 }
 
@@ -266,35 +266,35 @@ TEST(WizardCommands, EachPageAnswersItsCommands) {
     const CommandCase cases[] = {
         {"Welcome: Escape", Route::Welcome, true, kCancelId, 0, ExitCancelled, Welcome, 0, 0},
         {"Welcome: Enter", Route::Welcome, true, kOk, 0, ExitDone, Welcome, 0, 0},
-        {"Welcome: Cancel button", Route::Welcome, true, IDC_BTN_MAINDLG_CLOSE, 0, ExitDone, Welcome, 0, 0},
-        {"Welcome: Cancel gets focus", Route::Welcome, true, IDC_BTN_MAINDLG_CLOSE, kSetFocus, {}, Welcome, 0, 0},
-        {"Welcome: Next", Route::Welcome, true, IDC_BTN_MAINDLG_NEXT, 0, {}, Running, 0, 0},
-        {"Welcome: Next gets focus", Route::Welcome, true, IDC_BTN_MAINDLG_NEXT, kSetFocus, {}, Welcome, 0, 0},
-        {"Welcome: hidden download", Route::Welcome, true, IDC_BTN_MAINDLG_DOWNLOAD, 0, ExitDone, Welcome, 0, 0},
-        {"UpToDate: Close", Route::UpToDate, true, IDC_BTN_MAINDLG_CLOSE, 0, ExitDone, UpToDate, 0, 0},
+        {"Welcome: Cancel button", Route::Welcome, true, ControlClose, 0, ExitDone, Welcome, 0, 0},
+        {"Welcome: Cancel gets focus", Route::Welcome, true, ControlClose, kSetFocus, {}, Welcome, 0, 0},
+        {"Welcome: Next", Route::Welcome, true, ControlNext, 0, {}, Running, 0, 0},
+        {"Welcome: Next gets focus", Route::Welcome, true, ControlNext, kSetFocus, {}, Welcome, 0, 0},
+        {"Welcome: hidden download", Route::Welcome, true, ControlDownload, 0, ExitDone, Welcome, 0, 0},
+        {"UpToDate: Close", Route::UpToDate, true, ControlClose, 0, ExitDone, UpToDate, 0, 0},
         {"UpToDate: Escape", Route::UpToDate, true, kCancelId, 0, ExitCancelled, UpToDate, 0, 0},
-        {"UpToDate: hidden Next", Route::UpToDate, true, IDC_BTN_MAINDLG_NEXT, 0, {}, UpToDate, 0, 0},
-        {"HostMissing: download", Route::HostMissing, true, IDC_BTN_MAINDLG_DOWNLOAD, 0, ExitDone, HostMissing, 1, 0},
+        {"UpToDate: hidden Next", Route::UpToDate, true, ControlNext, 0, {}, UpToDate, 0, 0},
+        {"HostMissing: download", Route::HostMissing, true, ControlDownload, 0, ExitDone, HostMissing, 1, 0},
         {"HostMissing: close box", Route::HostMissing, true, kCancelId, 0, ExitCancelled, HostMissing, 0, 0},
-        {"HostMissing: Close", Route::HostMissing, true, IDC_BTN_MAINDLG_CLOSE, 0, ExitDone, HostMissing, 0, 0},
+        {"HostMissing: Close", Route::HostMissing, true, ControlClose, 0, ExitDone, HostMissing, 0, 0},
         {"HostMissing: Enter", Route::HostMissing, true, kOk, 0, ExitDone, HostMissing, 0, 0},
         {"Running: Escape", Route::Running, true, kCancelId, 0, {}, Running, 0, 0},
         {"Running: Enter", Route::Running, true, kOk, 0, {}, Running, 0, 0},
-        {"Running: Cancel button", Route::Running, true, IDC_BTN_MAINDLG_CLOSE, 0, {}, Running, 0, 0},
-        {"Running: download", Route::Running, true, IDC_BTN_MAINDLG_DOWNLOAD, 0, {}, Running, 0, 0},
-        {"Running: Next again", Route::Running, true, IDC_BTN_MAINDLG_NEXT, 0, {}, Running, 0, 0},
-        {"Finished: Finish, ticked", Route::Finished, true, IDC_BTN_MAINDLG_CLOSE, 0, ExitDone, Finished, 0, 1},
-        {"Finished: Finish, cleared", Route::Finished, false, IDC_BTN_MAINDLG_CLOSE, 0, ExitDone, Finished, 0, 0},
+        {"Running: Cancel button", Route::Running, true, ControlClose, 0, {}, Running, 0, 0},
+        {"Running: download", Route::Running, true, ControlDownload, 0, {}, Running, 0, 0},
+        {"Running: Next again", Route::Running, true, ControlNext, 0, {}, Running, 0, 0},
+        {"Finished: Finish, ticked", Route::Finished, true, ControlClose, 0, ExitDone, Finished, 0, 1},
+        {"Finished: Finish, cleared", Route::Finished, false, ControlClose, 0, ExitDone, Finished, 0, 0},
         {"Finished: Enter on the box", Route::Finished, true, kOk, 0, ExitDone, Finished, 0, 0},
         {"Finished: Escape", Route::Finished, true, kCancelId, 0, ExitCancelled, Finished, 0, 0},
-        {"Finished: hidden download", Route::Finished, true, IDC_BTN_MAINDLG_DOWNLOAD, 0, ExitDone, Finished, 0, 0},
-        {"Finished: the list box", Route::Finished, true, IDC_LST_MAINDLG_LOG, 0, {}, Finished, 0, 0},
+        {"Finished: hidden download", Route::Finished, true, ControlDownload, 0, ExitDone, Finished, 0, 0},
+        {"Finished: the list box", Route::Finished, true, ControlLog, 0, {}, Finished, 0, 0},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
         WizardRig rig;
         Drive(rig, c.route);
-        rig.window.Control(IDC_CHK_MAINDLG_LAUNCH).checked = c.launchTicked && c.route == Route::Finished;
+        rig.window.Control(ControlLaunch).checked = c.launchTicked && c.route == Route::Finished;
         const int workersBefore = rig.installer.workersStarted;
         rig.Command(c.id, c.notification);
         EXPECT_EQ(rig.window.exitCode, c.exitCode);
@@ -339,9 +339,9 @@ TEST(WizardProgress, EntryReportsBecomeLines) {
                          (single ? " single" : " list"));
             WizardRig rig;
             Drive(rig, single ? Route::RunningSingle : Route::Running);
-            const std::u16string pageText = rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text;
+            const std::u16string pageText = rig.window.Control(ControlTipInfo).text;
             EXPECT_EQ(rig.Report(c.message, c.name, c.action), c.result);
-            const std::u16string& shownText = rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text;
+            const std::u16string& shownText = rig.window.Control(ControlTipInfo).text;
             if (!c.line) {
                 EXPECT_TRUE(rig.window.logLines.empty());
                 EXPECT_EQ(shownText, pageText);
@@ -372,7 +372,7 @@ TEST(WizardProgress, ListCollectsLinesInArrivalOrderAndOneEntryKeepsTheLast) {
         const std::u16string last = u"\u5347\u7EA7\u300AB\u300B\u5931\u8D25!";
         if (single) {
             EXPECT_TRUE(rig.window.logLines.empty());
-            EXPECT_TRUE(SameUnits(rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text, last));
+            EXPECT_TRUE(SameUnits(rig.window.Control(ControlTipInfo).text, last));
         } else {
             ASSERT_EQ(rig.window.logLines.size(), 4u);
             EXPECT_EQ(rig.window.logLines[0].substr(0, 2), u"\u6B63\u5728");
@@ -382,7 +382,7 @@ TEST(WizardProgress, ListCollectsLinesInArrivalOrderAndOneEntryKeepsTheLast) {
         }
         // A failure changes nothing of the ending: the Finished page, box ticked.
         EXPECT_EQ(rig.wizard.State(), Finished);
-        EXPECT_TRUE(rig.window.Control(IDC_CHK_MAINDLG_LAUNCH).checked);
+        EXPECT_TRUE(rig.window.Control(ControlLaunch).checked);
     }
 }
 
@@ -394,13 +394,13 @@ TEST(WizardProgress, UnreadablePackageGoesToTheListAndAMessageBox) {
     for (const bool single : {false, true}) {
         WizardRig rig;
         Drive(rig, single ? Route::RunningSingle : Route::Running);
-        const std::u16string pageText = rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text;
+        const std::u16string pageText = rig.window.Control(ControlTipInfo).text;
         EXPECT_EQ(rig.Report(WM_PACKAGE_UNREADABLE, path), 1);
         // Into the list box also when it is hidden; the page text stays.
         ASSERT_EQ(rig.window.logLines.size(), 1u);
         EXPECT_TRUE(SameUnits(rig.window.logLines[0], line));
-        EXPECT_EQ(rig.window.Control(IDC_STC_MAINDLG_TIPINFO).text, pageText);
-        EXPECT_EQ(rig.window.Control(IDC_LST_MAINDLG_LOG).visible, !single);
+        EXPECT_EQ(rig.window.Control(ControlTipInfo).text, pageText);
+        EXPECT_EQ(rig.window.Control(ControlLog).visible, !single);
         ASSERT_EQ(rig.window.messageBoxes.size(), 1u);
         EXPECT_TRUE(SameUnits(rig.window.messageBoxes[0].text, line));
         ASSERT_TRUE(rig.window.messageBoxes[0].caption.has_value());

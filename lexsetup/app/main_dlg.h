@@ -25,7 +25,7 @@ class CMainDlg : public CDialogImpl<CMainDlg>,
                  private WizardWindow,
                  private WizardServices {
 public:
-    enum { IDD = 129 };  // IDD_MAINDLG
+    enum { IDD = IDD_MAINDLG };
 
     explicit CMainDlg(CAppModule& module);
     ~CMainDlg() override;

@@ -13,7 +13,6 @@
 namespace lexsetup {
 namespace {
 
-constexpr int kIconId = 128;  // IDR_MAINFRAME
 // The page text grows by this much on the message pages, in pixels.
 constexpr int kTipInfoGrowth = 30;
 // Posted to the dialog itself when the worker thread cannot be created.
@@ -23,7 +22,7 @@ constexpr UINT WM_WORKER_NOT_STARTED = WM_APP + 1;
 constexpr wchar_t kDownloadPage[] = L"https://wordhaven.lexora.example/download/";
 
 HICON LoadIconAt(HINSTANCE resources, int widthMetric, int heightMetric) {
-    return static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+    return static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                          GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
                                          LR_DEFAULTCOLOR));
 }
@@ -61,9 +60,9 @@ BOOL CMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         const int id = LOWORD(wParam);
         const int notification = HIWORD(wParam);
         const bool dialogCommand = id == IDOK || id == IDCANCEL;
-        const bool buttonClick = notification == BN_CLICKED && (id == IDC_BTN_MAINDLG_NEXT ||
-                                                                id == IDC_BTN_MAINDLG_DOWNLOAD ||
-                                                                id == IDC_BTN_MAINDLG_CLOSE);
+        const bool buttonClick = notification == BN_CLICKED && (id == ControlNext ||
+                                                                id == ControlDownload ||
+                                                                id == ControlClose);
         if (dialogCommand || buttonClick) {
             m_wizard.OnCommand(id, notification);
             result = 0;
@@ -87,13 +86,13 @@ BOOL CMainDlg::OnInitDialog() {
     }
     UIAddChildWindowContainer(m_hWnd);
 
-    m_wndTipInfo = GetDlgItem(m_hWnd, IDC_STC_MAINDLG_TIPINFO);
-    m_wndLogList = GetDlgItem(m_hWnd, IDC_LST_MAINDLG_LOG);
-    m_wndProgress = GetDlgItem(m_hWnd, IDC_PRG_MAINDLG_PROGRESS);
-    m_wndNext = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_NEXT);
-    m_wndDownload = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_DOWNLOAD);
-    m_wndClose = GetDlgItem(m_hWnd, IDC_BTN_MAINDLG_CLOSE);
-    m_wndLaunchCheck = GetDlgItem(m_hWnd, IDC_CHK_MAINDLG_LAUNCH);
+    m_wndTipInfo = GetDlgItem(m_hWnd, ControlTipInfo);
+    m_wndLogList = GetDlgItem(m_hWnd, ControlLog);
+    m_wndProgress = GetDlgItem(m_hWnd, ControlProgress);
+    m_wndNext = GetDlgItem(m_hWnd, ControlNext);
+    m_wndDownload = GetDlgItem(m_hWnd, ControlDownload);
+    m_wndClose = GetDlgItem(m_hWnd, ControlClose);
+    m_wndLaunchCheck = GetDlgItem(m_hWnd, ControlLaunch);
 
     SetWindowTextW(m_hWnd, Wide(texts::kTitle));
     m_wizard.ChooseFirstPage();
@@ -127,13 +126,13 @@ HANDLE CMainDlg::StartWorker() {
 
 HWND CMainDlg::ControlWindow(WizardControl control) const {
     switch (control) {
-    case IDC_STC_MAINDLG_TIPINFO: return m_wndTipInfo;
-    case IDC_PRG_MAINDLG_PROGRESS: return m_wndProgress;
-    case IDC_BTN_MAINDLG_NEXT: return m_wndNext;
-    case IDC_BTN_MAINDLG_DOWNLOAD: return m_wndDownload;
-    case IDC_BTN_MAINDLG_CLOSE: return m_wndClose;
-    case IDC_LST_MAINDLG_LOG: return m_wndLogList;
-    case IDC_CHK_MAINDLG_LAUNCH: return m_wndLaunchCheck;
+    case ControlTipInfo: return m_wndTipInfo;
+    case ControlProgress: return m_wndProgress;
+    case ControlNext: return m_wndNext;
+    case ControlDownload: return m_wndDownload;
+    case ControlClose: return m_wndClose;
+    case ControlLog: return m_wndLogList;
+    case ControlLaunch: return m_wndLaunchCheck;
     }
     return nullptr;
 }
