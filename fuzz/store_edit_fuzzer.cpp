@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         case 3: engine->SetUserData(text.data(), bytes); break;
         default: engine->Flush(); break;
         }
+        if (!engine->BrokenInvariant().empty()) Fail(engine->BrokenInvariant().c_str());
     }
     const bool flushed = engine->Flush() == LEX_OK;
     engine->Close();

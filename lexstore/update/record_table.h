@@ -52,6 +52,9 @@ struct AddedRecord {
     uint32_t dataSize;
 };
 
+// Deleted records keep an empty key; loaded and added records alike.
+inline constexpr auto IsLiveRecord = [](const auto& record) { return record.key[0] != u'\0'; };
+
 // The added records in the order they came. Their keys lie in chunks that
 // never move, so that a key stays where it is while more are added.
 class AddedRecords {

@@ -1,5 +1,61 @@
 // The engine of updatable stores: a data file of appended entry data and its
 // index file of records (IDX beside it).
+//
+// DESIGN NOTES
+//
+// States. An engine is closed (the constructor's state, which Close
+// restores: no files, no records, every flag 0), open for reading, or open
+// for writing. A reader's edits are refused. A writer is dirty from its
+// first edit to the next flush that succeeds.
+//
+// Records. An entry's index names one record for as long as the store is
+// open; a flush writes the file but moves nothing in memory.
+//   - Loaded records (m_records), indexes 0 to n-1: the index file's record
+//     table, sorted by the shared comparator when loaded. Their order never
+//     changes afterwards: a deletion empties the key in place and keeps its
+//     first unit in m_deletedFirstUnits, so that binary searches still see
+//     the key where it sorts; a replacement changes only data and tag.
+//   - Added records (m_added), indexes n and on, in the order they came.
+//     Their keys lie in chunks that never move. A deletion empties the key.
+//   - m_addedKeys holds exactly the keys of the live added records.
+//   - m_addedOrder holds the live added records among the first
+//     m_addedInOrder, by key in the comparator's order, records of equal
+//     keys in the order they came. Records added since are sorted in by
+//     SortAdded, which lookups and Flush run first.
+//   - m_loadedKeys, once made (m_loadedKeysMade), points at the first live
+//     loaded record of each key as it was then; a record deleted since has
+//     an empty key, which the set never finds. Loading drops the set, since
+//     the records move. m_loadedKeysRepeat says some key repeats, so that a
+//     miss in the set is no proof of absence.
+//   - A writer's m_dataEnd is at least the end of every record's data; an
+//     append that finds the data file shorter sets it to UINT64_MAX, which
+//     refuses every later append until the store is opened again.
+//   - A writer's m_indexFingerprint is the fingerprint of the index file as
+//     this engine loaded or last wrote it.
+// BrokenInvariant checks all of these; tests call it after every step.
+//
+// Flush, with the function that does each step (update_flush.cpp):
+//   1. Plan: SortAdded; PlanIndex makes the new header; SizePieceBuffer.
+//   2. Lock: the flush lock, exclusive, through the gate (FlushLock).
+//   3. Stale check: ReadIndexFile reads the index file and its fingerprint;
+//      another writer's flush since gives LEX_E_CONFLICT. A data file cut
+//      shorter than m_dataEnd gives LEX_E_INVALIDFILE.
+//   4. Data sync: WriteIndex syncs the data file, so that every record of
+//      the new index names data on the disk.
+//   5. Journal: WriteIndex writes a whole index to the journal, the old one
+//      when it is the smaller, else the new one (WriteIndexTo), and syncs it
+//      and its folder.
+//   6. Rewrite: WriteIndexTo over the index file in place, then a sync.
+//   7. Remove: the journal is deleted and its folder synced; the lock goes.
+// Whenever a flush stops, the index file holds the old index or the new
+// one, or the journal holds one of them. Open settles what it finds
+// (search_engine_update.cpp): a whole index with a journal beside it gives
+// DiscardJournal; an index that does not load gives RecoverFromJournal,
+// which a writer copies over the index file (WriteIndexFile).
+//
+// Files: search_engine_update.cpp (open, load, close, information),
+// update_records.cpp (the records' order, lookups and reading queries),
+// update_edits.cpp (appends and edits) and update_flush.cpp.
 #pragma once
 
 #include "index_format.h"
@@ -63,6 +119,11 @@ public:
     // run (lexedit's create takes one).
     void SetNewStoreId(uint32_t storeId) { m_newStoreId = storeId; }
 
+    // The first of the invariants in the design notes above that does not
+    // hold, in words; empty when all hold. It reads every record: for tests
+    // and for asserts at the steps that read every record anyway.
+    std::string BrokenInvariant() const;
+
 private:
     bool HasIdenticalKey(const char16_t* key, size_t length);
     void SortAdded();
@@ -87,6 +148,7 @@ private:
     LoadedKey FindLoadedKey(std::u16string_view key, size_t* at);
     void DropLoadedKeys();
     size_t FirstLoadedNotBefore(const char16_t* key, size_t low, int32_t* order = nullptr) const;
+    const char16_t* SortingKey(size_t index, std::u16string* scratch) const;
     LexResult WriteIndex(IndexHeader* header, ByteBuffer* piece, const ByteBuffer& previous);
     bool ReadIndexFile(uint64_t keepBelow, uint64_t* fingerprint, ByteBuffer* kept);
     void SortRecords();
@@ -137,5 +199,20 @@ private:
     uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
     std::optional<uint32_t> m_newStoreId;
 };
+
+// Calls use with the live record at index, a loaded IndexRecord or an
+// AddedRecord: both have a key, a tag and the data's offset and size.
+// LEX_E_BADINDEX for an index out of range or deleted.
+template <class Use>
+LexResult CSearchEngineUpdate::WithLiveRecord(uint32_t index, Use use) {
+    if (index < m_records.size()) {
+        return IsLiveRecord(m_records[index]) ? use(m_records[index]) : LEX_E_BADINDEX;
+    }
+    if (index - m_records.size() < m_added.size()) {
+        AddedRecord& record = m_added[index - m_records.size()];
+        return IsLiveRecord(record) ? use(record) : LEX_E_BADINDEX;
+    }
+    return LEX_E_BADINDEX;
+}
 
 }  // namespace lexstore

@@ -34,6 +34,8 @@ public:
     explicit Store(const std::u16string& path, uint32_t access = kReadWrite) {
         m_result = m_engine.Open(path.c_str(), access);
     }
+    // Every test's store keeps the engine's invariants to its end.
+    ~Store() { EXPECT_EQ(m_engine.BrokenInvariant(), ""); }
     LexResult OpenResult() const { return m_result; }
     CSearchEngineUpdate& operator*() { return m_engine; }
     CSearchEngineUpdate* operator->() { return &m_engine; }
@@ -64,6 +66,7 @@ public:
         return {result, {index, match}};
     }
     Content Read() {
+        EXPECT_EQ(m_engine.BrokenInvariant(), "");
         Content content;
         StoreInfo info {};
         EXPECT_EQ(m_engine.GetInfo(&info), LEX_OK);
