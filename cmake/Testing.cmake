@@ -1,6 +1,5 @@
 # GoogleTest is built from the Debian sources in every configuration, so the
 # native and the Windows build run the same framework.
-option(LEXSTORE_TESTS "Build the tests" ON)
 if(NOT LEXSTORE_TESTS)
   return()
 endif()
