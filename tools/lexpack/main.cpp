@@ -66,7 +66,7 @@ const char kUsageTail[] =
 
 std::string Usage() {
     return kUsageHead + OptionsHelp(kEntryOptions, kEntryHelpColumn) +
-           "\nOptions (--name VALUE or --name=VALUE; -- ends them):\n" +
+           "\nOptions (a value follows a space or =; -- ends them):\n" +
            OptionsHelp(kToolOptions, kToolHelpColumn) + kUsageTail;
 }
 
