@@ -2,13 +2,12 @@
 // IPv4 ranges into a compiled dictionary file.
 #include "command_line.h"
 #include "dictionary_writer.h"
+#include "options.h"
 #include "source_readers.h"
 #include "utf.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +26,13 @@
 namespace lexbuild {
 namespace {
 
-const char kUsage[] =
+using lexstore::tools::Argument;
+using lexstore::tools::Option;
+using lexstore::tools::OptionNumber;
+using lexstore::tools::OptionsHelp;
+using lexstore::tools::ParseArguments;
+
+const char kUsageHead[] =
     "Usage: lexbuild [options] INPUT -o OUTPUT\n"
     "\n"
     "Compiles INPUT into a read-only dictionary file.\n"
@@ -40,31 +45,38 @@ const char kUsage[] =
     "  ip     UTF-8 lines ADDRESS<TAB>TEXT: an IP-address dictionary of ranges\n"
     "         (below)\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE        the dictionary to write\n"
-    "  --format tsv|dictd|ip    the input format\n"
-    "  --dict FILE              the text of a dictd database\n"
-    "  --duplicates error|first|merge\n"
-    "                           a key given more than once: an error naming both\n"
-    "                           lines (default for tsv), the first one kept and the\n"
-    "                           later ones left out silently, or one entry whose\n"
-    "                           content joins all of them in input order (default\n"
-    "                           for dictd, where a headword names one sense a line)\n"
-    "  --gap-text TEXT          the text of the addresses between two ranges of an\n"
-    "                           IP list (default: empty)\n"
-    "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
-    "  --block-size N           bytes of the image per block (default 4096)\n"
-    "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
-    "  --min-scan-records N     key records one lookup reads at least (default 16)\n"
-    "  --max-key-length N       longest key accepted, in UTF-16 units (default 255)\n"
-    "  --no-checksum            leave the header checksum out\n"
-    "  --user-data FILE         store FILE's bytes as the dictionary's user data\n"
-    "  --locale LCID            locale identifier of the keys (default 0x0409)\n"
-    "  --dictionary-id N        identifier reported as the store id (default 0)\n"
-    "  --extra N                value reported as extra (default 0)\n"
-    "  --collation-mode N       collation mode field (default 0)\n"
-    "  -h, --help               show this text\n"
-    "  --version                show the version of lexbuild\n"
+    "Options (a value follows a space or =; -- ends them):\n";
+
+const Option kOptions[] = {
+    {"--output", "-o", "FILE", "the dictionary to write"},
+    {"--format", nullptr, "tsv|dictd|ip", "the input format"},
+    {"--dict", nullptr, "FILE", "the text of a dictd database"},
+    {"--duplicates", nullptr, "error|first|merge",
+     "a key given more than once: an error naming both\n"
+     "lines (default for tsv), the first one kept and the\n"
+     "later ones left out silently, or one entry whose\n"
+     "content joins all of them in input order (default\n"
+     "for dictd, where a headword names one sense a line)"},
+    {"--gap-text", nullptr, "TEXT",
+     "the text of the addresses between two ranges of an\n"
+     "IP list (default: empty)"},
+    {"--codec", nullptr, "0|1", "0: blocks stored as they are, 1: zlib (default 1)"},
+    {"--block-size", nullptr, "N", "bytes of the image per block (default 4096)"},
+    {"--bucket-size", nullptr, "N", "key records per leaf of the index tree (default 32)"},
+    {"--min-scan-records", nullptr, "N", "key records one lookup reads at least (default 16)"},
+    {"--max-key-length", nullptr, "N", "longest key accepted, in UTF-16 units (default 255)"},
+    {"--no-checksum", nullptr, nullptr, "leave the header checksum out"},
+    {"--user-data", nullptr, "FILE", "store FILE's bytes as the dictionary's user data"},
+    {"--locale", nullptr, "LCID", "locale identifier of the keys (default 0x0409)"},
+    {"--dictionary-id", nullptr, "N", "identifier reported as the store id (default 0)"},
+    {"--extra", nullptr, "N", "value reported as extra (default 0)"},
+    {"--collation-mode", nullptr, "N", "collation mode field (default 0)"},
+    {"--help", "-h", nullptr, "show this text"},
+    {"--version", nullptr, nullptr, "show the version of lexbuild"},
+};
+constexpr size_t kHelpColumn = 27;
+
+const char kUsageTail[] =
     "\n"
     "Numbers may be decimal or 0x-prefixed hexadecimal.\n"
     "\n"
@@ -91,89 +103,69 @@ const char kUsage[] =
 struct CommandLine {
     std::string input, output, format, dict, userData, duplicates, gapText;
     bool gapTextGiven = false;
+    bool help = false, version = false;
     BuildOptions options;
 };
-
-bool ParseNumber(const std::string& text, uint32_t* value) {
-    if (text.empty() || text[0] == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
-    *value = static_cast<uint32_t>(parsed);
-    return true;
-}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error, bool* help) {
-    CommandLine line;
+// Takes one parsed option into line; false, with error, for a value it cannot hold.
+bool TakeOption(const Argument& argument, CommandLine* line, std::string* error) {
     const struct {
         const char* name;
         uint32_t* target;
     } numbers[] = {
-        {"--codec", &line.options.codec},
-        {"--block-size", &line.options.blockSize},
-        {"--bucket-size", &line.options.bucketSize},
-        {"--min-scan-records", &line.options.minScanRecords},
-        {"--max-key-length", &line.options.maxKeyLength},
-        {"--locale", &line.options.localeId},
-        {"--dictionary-id", &line.options.dictionaryId},
-        {"--extra", &line.options.extra},
-        {"--collation-mode", &line.options.collationMode},
+        {"--codec", &line->options.codec},
+        {"--block-size", &line->options.blockSize},
+        {"--bucket-size", &line->options.bucketSize},
+        {"--min-scan-records", &line->options.minScanRecords},
+        {"--max-key-length", &line->options.maxKeyLength},
+        {"--locale", &line->options.localeId},
+        {"--dictionary-id", &line->options.dictionaryId},
+        {"--extra", &line->options.extra},
+        {"--collation-mode", &line->options.collationMode},
     };
     const struct {
         const char* name;
         std::string* target;
     } texts[] = {
-        {"-o", &line.output},     {"--output", &line.output}, {"--format", &line.format},
-        {"--dict", &line.dict},   {"--user-data", &line.userData},
-        {"--duplicates", &line.duplicates}, {"--gap-text", &line.gapText},
+        {"--output", &line->output},      {"--format", &line->format},
+        {"--dict", &line->dict},          {"--user-data", &line->userData},
+        {"--duplicates", &line->duplicates}, {"--gap-text", &line->gapText},
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            *help = true;
-            return std::nullopt;
-        }
-        if (arg == "--no-checksum") {
-            line.options.checksum = false;
-            continue;
-        }
-        bool matched = false;
-        for (const auto& option : numbers) {
-            if (arg != option.name) continue;
-            matched = true;
-            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], option.target)) {
-                *error = arg + " needs a number";
-                return std::nullopt;
-            }
-            ++i;
-        }
-        for (const auto& option : texts) {
-            if (matched || arg != option.name) continue;
-            matched = true;
-            if (i + 1 >= args.size()) {
-                *error = arg + " needs a value";
-                return std::nullopt;
-            }
-            *option.target = args[++i];
-            if (arg == "--gap-text") line.gapTextGiven = true;
-        }
-        if (matched) continue;
-        if (!arg.empty() && arg[0] == '-') {
-            *error = "unknown option " + arg;
-            return std::nullopt;
-        }
-        if (!line.input.empty()) {
-            *error = "more than one input: " + line.input + ", " + arg;
-            return std::nullopt;
-        }
-        line.input = arg;
+    for (const auto& option : numbers) {
+        if (argument.Is(option.name)) return OptionNumber(argument, option.target, error);
     }
+    for (const auto& option : texts) {
+        if (argument.Is(option.name)) *option.target = argument.value;
+    }
+    line->gapTextGiven = line->gapTextGiven || argument.Is("--gap-text");
+    line->help = line->help || argument.Is("--help");
+    line->version = line->version || argument.Is("--version");
+    if (argument.Is("--no-checksum")) line->options.checksum = false;
+    return true;
+}
+
+// The arguments as a command line; nullopt with error when they make none.
+// Asking for the help or the version needs nothing else.
+std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error) {
+    std::vector<Argument> parsed;
+    if (!ParseArguments(args, kOptions, {}, &parsed, error)) return std::nullopt;
+    CommandLine line;
+    for (const Argument& argument : parsed) {
+        if (argument.option != nullptr) {
+            if (!TakeOption(argument, &line, error)) return std::nullopt;
+        } else if (line.input.empty()) {
+            line.input = argument.value;
+        } else {
+            *error = "more than one input: " + line.input + ", " + argument.value;
+            return std::nullopt;
+        }
+    }
+    if (line.help || line.version) return line;
     if (line.input.empty() || line.output.empty()) {
         *error = "an input and an output (-o) are needed";
         return std::nullopt;
@@ -240,11 +232,12 @@ public:
     }
 
     uint64_t Size() const override { return m_size; }
+    std::string WriteFailure() const override { return m_path + ": cannot write"; }
 
     bool Commit(std::string* error) {
         m_out.close();
         if (!m_out) {
-            *error = m_path + ": cannot write";
+            *error = WriteFailure();
             return false;
         }
         std::error_code failure;
@@ -298,22 +291,19 @@ private:
 };
 
 int Run(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--version") {
-            std::printf("lexbuild %s\n", LEXSTORE_VERSION);
-            return 0;
-        }
-    }
     std::string error;
-    bool help = false;
-    std::optional<CommandLine> line = Parse(args, &error, &help);
-    if (help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    std::optional<CommandLine> line = Parse(args, &error);
     if (!line) {
         std::fprintf(stderr, "lexbuild: %s\n(lexbuild --help shows the usage)\n", error.c_str());
         return 2;
+    }
+    if (line->help) {
+        std::fputs((kUsageHead + OptionsHelp(kOptions, kHelpColumn) + kUsageTail).c_str(), stdout);
+        return 0;
+    }
+    if (line->version) {
+        std::printf("lexbuild %s\n", LEXSTORE_VERSION);
+        return 0;
     }
     if (!line->userData.empty()) {
         std::string bytes;
@@ -365,8 +355,6 @@ int Run(const std::vector<std::string>& args) {
                     line->format == "ip" ? "ranges" : "entries", static_cast<unsigned long long>(sink.Size()));
         return 0;
     }
-    // The writer does not know the name of the file it could not write.
-    if (error == "cannot write") error = line->output + ": cannot write";
     std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
     return 1;
 }
