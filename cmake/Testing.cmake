@@ -13,7 +13,7 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
 if(CMAKE_CROSSCOMPILING AND WIN32)
   # Windows tests run under Wine in a private prefix inside the build tree.
   # One wineserver is kept alive for the whole run by the wine fixture below.
-  set(WINE_RUNNER ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+  set(WINE_RUNNER ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
   set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(WINE_ARCH win64)

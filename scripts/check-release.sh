@@ -18,11 +18,9 @@ version=${version%-win32}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 windows_path() { echo "Z:$(realpath "$1" | tr / '\\')"; }
-wine_run=$PWD/cmake/wine-run.sh wine_prefix=$PWD/build/windows/wineprefix
-# A Wine process now and then dies at its start (see scripts/test.sh): a
-# program that fails gets one more run, and a real failure fails twice.
+wine_run=$PWD/scripts/wine-run.sh wine_prefix=$PWD/build/windows/wineprefix
 windows() {
-  "$wine_run" "$wine_prefix" win32 "$@" || "$wine_run" "$wine_prefix" win32 "$@"
+  "$wine_run" "$wine_prefix" win32 --again "$@"
 }
 
 shipped="README.txt lexbuild.exe lexedit.exe lexpack.exe lexquery.exe lexsetup.exe lexstore.dll"

@@ -34,8 +34,8 @@ installer_folder="Z:$(realpath "$demo/installer" | tr / '\\')"
 # A Wine server that a program run just before has left running keeps that
 # program's desktop, which has no display: the wizard would open there, out
 # of sight. The tour starts a server of its own on the virtual display.
-cmake/wine-run.sh "$PWD/build/windows/wineprefix" win32 --stop
-tour=(cmake/wine-run.sh "$PWD/build/windows/wineprefix" win32 "$windows/wizard_tour.exe" "$installer_folder")
+scripts/wine-run.sh "$PWD/build/windows/wineprefix" win32 --stop
+tour=(scripts/wine-run.sh "$PWD/build/windows/wineprefix" win32 "$windows/wizard_tour.exe" "$installer_folder")
 export LEXSETUP_SCREENSHOTS=$PWD/$demo/screenshots
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1024x768x24" "${tour[@]}"

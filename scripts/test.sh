@@ -18,9 +18,9 @@ if grep -qs '^interpreter .*qemu' /proc/sys/fs/binfmt_misc/lexstore-i386; then
 else
   echo "32-bit programs run natively."
 fi
-# A Wine process now and then dies at its start, before the test program
-# runs (no output, a few hundredths of a second); a failing Windows test
-# therefore gets one more run, and a real failure still fails twice.
+# A Wine process now and then dies at its start (scripts/wine-run.sh
+# --again): a failing Windows test gets one more run, and a real failure
+# still fails twice.
 ctest --preset windows --repeat until-pass:2
 # The release zip, built apart, unpacked and run under the 32-bit Wine.
 bash scripts/check-release.sh

@@ -3,6 +3,8 @@
 #   wine-run.sh PREFIX ARCH --start     create the prefix, start a lasting wineserver
 #   wine-run.sh PREFIX ARCH --stop      stop that wineserver
 #   wine-run.sh PREFIX ARCH PROGRAM [ARGS...]
+#   wine-run.sh PREFIX ARCH --again PROGRAM [ARGS...]
+#                                       the same, run once more if it fails
 # ARCH is win32 or win64, the bitness of the programs.
 set -euo pipefail
 prefix=$1 arch=$2
@@ -63,6 +65,16 @@ case "${1:-}" in
     ;;
   --stop)
     "$server" -k 2>/dev/null || true
+    ;;
+  --again)
+    # A Wine process now and then dies at its start, before the program
+    # runs (no output, a few hundredths of a second). A program that fails
+    # therefore gets one more run, and a real failure still fails twice.
+    # (ctest gives a failing Windows test its second run the same way:
+    # scripts/test.sh.)
+    shift
+    make_prefix
+    "$loader" "$@" || "$loader" "$@"
     ;;
   *)
     make_prefix
