@@ -206,6 +206,15 @@ std::vector<SourceEntry> ManyEntries() {
     return entries;
 }
 
+std::vector<uint8_t> BuildWithBlockSize(const std::vector<SourceEntry>& input, uint32_t blockSize) {
+    BuildOptions options;
+    options.blockSize = blockSize;
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+    return file;
+}
+
 uint64_t BlockOf(const DictionaryHeader& h, uint64_t address) { return (address - h.ImageBase()) / h.blockSize; }
 
 // The image addresses of the children arrays below a node, and their bytes
@@ -244,11 +253,8 @@ TEST(DictionaryWriter, LaysTheFileOutForLookups) {
     const std::vector<SourceEntry> input = ManyEntries();
     for (const uint32_t blockSize : {256u, 1024u, 4096u}) {
         SCOPED_TRACE("block size " + std::to_string(blockSize));
-        BuildOptions options;
-        options.blockSize = blockSize;
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+        const std::vector<uint8_t> file = BuildWithBlockSize(input, blockSize);
+        ASSERT_FALSE(file.empty());
         EXPECT_TRUE(CheckDictionary(file.data(), file.size()).Passed());
         const Image image = ReadImage(file);
         const DictionaryHeader& h = image.header;
@@ -311,11 +317,8 @@ TEST(DictionaryWriter, LookupsOnTheLaidOutFileAnswerAsTheKeyOrderSays) {
     const std::vector<SourceEntry> input = ManyEntries();
     for (const uint32_t blockSize : {256u, 4096u}) {
         SCOPED_TRACE("block size " + std::to_string(blockSize));
-        BuildOptions options;
-        options.blockSize = blockSize;
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+        const std::vector<uint8_t> file = BuildWithBlockSize(input, blockSize);
+        ASSERT_FALSE(file.empty());
         lexstore::testing::TempDir dir;
         const std::u16string path = dir.WriteFile("many.dic", std::string(file.begin(), file.end()));
         CSearchEngineGeneral engine;
