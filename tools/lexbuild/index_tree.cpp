@@ -170,7 +170,7 @@ std::vector<uint64_t> LayOutForLookups(const std::vector<Node>& nodes, uint32_t 
     };
     const auto isLarge = [&](size_t i) { return i == 0 || subtree[i] > blockSize; };
 
-    // The root's children stay in the block of the root itself.
+    // The root comes first, its children straight after it.
     std::vector<size_t> large = {0};
     for (size_t next = 0; next < large.size(); ++next) {
         placeChildren(large[next]);

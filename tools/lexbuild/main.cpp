@@ -55,7 +55,7 @@ const char kUsage[] =
     "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
     "  --block-size N           bytes of the image per block (default 4096)\n"
     "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
-    "  --min-scan-records N     key records one lookup reads at least (default 16)\n"
+    "  --min-scan-records N     key records one lookup reads at least (default 1)\n"
     "  --max-key-length N       longest key accepted, in UTF-16 units (default 255)\n"
     "  --no-checksum            leave the header checksum out\n"
     "  --user-data FILE         store FILE's bytes as the dictionary's user data\n"
