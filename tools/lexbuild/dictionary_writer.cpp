@@ -4,6 +4,7 @@
 #include "compressor.h"
 #include "crc.h"
 #include "dictionary_format.h"
+#include "index_tree.h"
 #include "string_compare.h"
 #include "utf.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -24,12 +24,6 @@ using lexstore::WriteU16LE;
 using lexstore::WriteU32LE;
 
 constexpr uint64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
-
-// The folding collation orders keys as sequences of folded code units; the
-// index tree branches on those.
-char16_t FoldedUnitAt(const std::u16string& key, size_t depth) {
-    return depth < key.size() ? lexstore::CrtFoldCase(key[depth]) : u'\0';
-}
 
 std::string Quoted(const std::u16string& key) {
     return "\"" + lexstore::tools::Utf16ToUtf8(key) + "\"";
@@ -87,95 +81,25 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
     return true;
 }
 
-// Builds the index tree over the sorted keys. Each node covers a run of keys
-// sharing a folded prefix; a run small enough becomes a leaf whose bucket is
-// that run of key records. Children arrays are laid out breadth first, so
-// the upper levels every lookup passes through share a few blocks.
-class TreeBuilder {
-public:
-    TreeBuilder(const EntrySource& source, const std::vector<uint32_t>& order,
-                const std::vector<uint32_t>& keyOffsets, uint32_t bucketSize)
-        : m_source(source), m_order(order), m_keyOffsets(keyOffsets), m_bucketSize(bucketSize) {}
+uint64_t RoundUp(uint64_t offset, uint32_t blockSize) { return (offset + blockSize - 1) / blockSize * blockSize; }
 
-    bool Build(std::vector<uint8_t>* tree, std::string* error) {
-        m_nodes.assign(1, lexstore::TreeNode {0, 0, 0});
-        // The root always branches: lookups read its children first.
-        std::deque<Pending> pending = {{0, 0, m_order.size(), 0}};
-        while (!pending.empty()) {
-            const Pending next = pending.front();
-            pending.pop_front();
-            if (!Branch(next, &pending, error)) return false;
-        }
-        tree->assign(m_nodes.size() * lexstore::kTreeNodeSize, 0);
-        for (size_t i = 0; i < m_nodes.size(); ++i) {
-            lexstore::WriteTreeNode(m_nodes[i], tree->data() + i * lexstore::kTreeNodeSize);
-        }
-        return true;
-    }
-
-private:
-    // A node still to branch, over the keys [begin, end) that share its
-    // prefix of length depth.
-    struct Pending {
-        size_t node, begin, end, depth;
-    };
-
-    bool Branch(const Pending& at, std::deque<Pending>* pending, std::string* error) {
-        struct Group {
-            char16_t unit;
-            size_t begin, end;
-        };
-        std::vector<Group> groups;
-        for (size_t i = at.begin; i < at.end; ++i) {
-            const char16_t unit = FoldedUnitAt(m_source.Key(m_order[i]), at.depth);
-            if (groups.empty() || groups.back().unit != unit) groups.push_back({unit, i, i});
-            groups.back().end = i + 1;
-        }
-        if (groups.size() > 0xFFFF) {
-            *error = "too many different characters after one prefix for the index tree";
-            return false;
-        }
-        const size_t first = m_nodes.size();
-        m_nodes[at.node].count = static_cast<uint16_t>(groups.size());
-        m_nodes[at.node].link = static_cast<uint32_t>(first * lexstore::kTreeNodeSize);
-        m_nodes.resize(first + groups.size());
-        for (size_t g = 0; g < groups.size(); ++g) {
-            const Group& group = groups[g];
-            m_nodes[first + g].character = group.unit;
-            // Keys that end here are all equal up to case: they form one
-            // bucket, however many they are.
-            if (group.unit == u'\0' || group.end - group.begin <= m_bucketSize) {
-                if (!MakeLeaf(first + g, group.begin, group.end, error)) return false;
-            } else {
-                pending->push_back({first + g, group.begin, group.end, at.depth + 1});
-            }
-        }
-        return true;
-    }
-
-    bool MakeLeaf(size_t node, size_t begin, size_t end, std::string* error) {
-        if (end - begin > 0xFFFF) {
-            *error = "more than 65535 keys differ only in letter case";
-            return false;
-        }
-        m_nodes[node].count = static_cast<uint16_t>(end - begin);
-        m_nodes[node].link = lexstore::kLeafBit | m_keyOffsets[begin];
-        return true;
-    }
-
-    const EntrySource& m_source;
-    const std::vector<uint32_t>& m_order;
-    const std::vector<uint32_t>& m_keyOffsets;
-    uint32_t m_bucketSize;
-    std::vector<lexstore::TreeNode> m_nodes;
+// A data record's place: the entry whose content and tag it holds, and its
+// data-area offset.
+struct PlannedRecord {
+    uint32_t entry;
+    uint64_t offset;
 };
 
 // The image's areas before the data, which are small, and the plan of the
 // data area, whose records are produced again from the source when the
-// image is stored.
+// image is stored. The areas follow one another in the order key area,
+// tree, entry table, data area, at the offsets given from the image's
+// start: with the key area first, the tree is shaped on the block grid
+// of the keys.
 struct Layout {
-    std::vector<uint8_t> tree, entryTable, keys;
-    std::vector<uint32_t> records;  // the entry each data record holds, in data order
+    std::vector<uint8_t> keys, tree, entryTable;
+    uint64_t treeAt = 0, tableAt = 0, dataAt = 0;
+    std::vector<PlannedRecord> records;  // in data order
     uint64_t dataSize = 0;
     uint32_t maxKeyLength = 0;
     uint32_t maxEntrySize = 0;
@@ -187,7 +111,10 @@ struct Layout {
 // wrote them, asked of the source again.
 class DataRecordPool {
 public:
-    DataRecordPool(const EntrySource& source, Layout* layout) : m_source(source), m_layout(*layout) {}
+    // The data area begins at layout->dataAt in an image cut into blocks of
+    // blockSize bytes.
+    DataRecordPool(const EntrySource& source, uint32_t blockSize, Layout* layout)
+        : m_source(source), m_blockSize(blockSize), m_layout(*layout) {}
 
     // The data-area offset of a record holding this entry's content and
     // tag, planned now unless an earlier entry planned the same one.
@@ -202,11 +129,12 @@ public:
             m_source.Content(record.entry, &m_scratch);
             if (m_scratch == content) return record.offset;
         }
-        const uint64_t offset = m_layout.dataSize;
+        const uint64_t size = lexstore::kDataHeadSize + content.size();
+        const uint64_t offset = OffsetFor(size);
         m_byHash.emplace(hash, m_records.size());
         m_records.push_back({entry, content.size(), offset});
-        m_layout.records.push_back(entry);
-        m_layout.dataSize += lexstore::kDataHeadSize + content.size();
+        m_layout.records.push_back({entry, offset});
+        m_layout.dataSize = offset + size;
         m_lastIsEmpty = content.empty();
         return offset;
     }
@@ -221,7 +149,19 @@ private:
         uint64_t offset;
     };
 
+    // A record goes after the one before, unless it would then cross more
+    // block ends than it must: it then starts the next block, so that
+    // reading an entry inflates as few blocks as its size allows. The gap
+    // is zeros, which cost next to nothing compressed.
+    uint64_t OffsetFor(uint64_t size) const {
+        const uint64_t next = m_layout.dataAt + m_layout.dataSize;
+        const uint64_t fewest = (size + m_blockSize - 1) / m_blockSize;
+        const uint64_t here = (next % m_blockSize + size + m_blockSize - 1) / m_blockSize;
+        return (here > fewest ? RoundUp(next, m_blockSize) : next) - m_layout.dataAt;
+    }
+
     const EntrySource& m_source;
+    uint32_t m_blockSize;
     Layout& m_layout;
     std::vector<Record> m_records;
     std::unordered_multimap<size_t, size_t> m_byHash;
@@ -232,46 +172,63 @@ private:
 bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
             const BuildOptions& options, Layout* layout, std::string* error) {
     std::vector<uint32_t> keyOffsets(order.size());
-    layout->entryTable.assign(order.size() * lexstore::kEntryRecordSize, 0);
-    DataRecordPool pool(source, layout);
-    std::vector<uint8_t> content;
     size_t keyBytes = 0;
     for (const uint32_t entry : order) keyBytes += 2 * (source.Key(entry).size() + 1) + lexstore::kKeyRecordIndexSize;
-    layout->keys.reserve(keyBytes);
-    layout->records.reserve(order.size());
+    // Leaf links keep their top bit for the leaf mark.
+    if (keyBytes >= lexstore::kLeafBit) {
+        *error = "the key area is too large for the index tree (2 GiB)";
+        return false;
+    }
+    layout->keys.assign(keyBytes, 0);
+    size_t keyAt = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const std::u16string& key = source.Key(order[i]);
-        if (layout->keys.size() + layout->dataSize > kMaxFileSize) {
+        keyOffsets[i] = static_cast<uint32_t>(keyAt);
+        for (size_t u = 0; u < key.size(); ++u) WriteU16LE(layout->keys.data() + keyAt + 2 * u, key[u]);
+        WriteU32LE(layout->keys.data() + keyAt + 2 * (key.size() + 1), static_cast<uint32_t>(i));
+        keyAt += 2 * (key.size() + 1) + lexstore::kKeyRecordIndexSize;
+        layout->maxKeyLength = std::max(layout->maxKeyLength, static_cast<uint32_t>(key.size()));
+    }
+
+    KeyAreaShape keyArea;
+    keyArea.areaSize = layout->keys.size();
+    keyArea.maxKeyLength = layout->maxKeyLength;
+    keyArea.minScanRecords = options.minScanRecords;
+    // The tree starts a block of its own: the block every lookup starts
+    // from then holds as much of the upper levels as it can. Keys that
+    // fit one block make a dictionary too small to care.
+    layout->treeAt = layout->keys.size() > options.blockSize ? RoundUp(layout->keys.size(), options.blockSize)
+                                                             : layout->keys.size();
+    if (!BuildIndexTree(source, order, keyOffsets, options.bucketSize, keyArea, options.blockSize, layout->treeAt,
+                        &layout->tree, error)) {
+        return false;
+    }
+    // Entry records keep to multiples of their size, so that none crosses
+    // a block's end when the block size is a multiple of it too.
+    layout->tableAt = RoundUp(layout->treeAt + layout->tree.size(), lexstore::kEntryRecordSize);
+    layout->entryTable.assign(order.size() * lexstore::kEntryRecordSize, 0);
+    layout->dataAt = layout->tableAt + layout->entryTable.size();
+
+    DataRecordPool pool(source, options.blockSize, layout);
+    std::vector<uint8_t> content;
+    layout->records.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (layout->dataAt + layout->dataSize > kMaxFileSize) {
             *error = "the dictionary is too large for the file format (4 GiB)";
             return false;
         }
         if ((i & 1023) == 0 || i + 1 == order.size()) Report(options, "laying out", i + 1, order.size());
         source.Content(order[i], &content);
-        keyOffsets[i] = static_cast<uint32_t>(layout->keys.size());
         const auto dataOffset = static_cast<uint32_t>(pool.Place(order[i], content));
         lexstore::WriteEntryRecord({keyOffsets[i], dataOffset},
                                    layout->entryTable.data() + i * lexstore::kEntryRecordSize);
-
-        const size_t keyAt = layout->keys.size();
-        layout->keys.resize(keyAt + 2 * (key.size() + 1) + lexstore::kKeyRecordIndexSize, 0);
-        for (size_t u = 0; u < key.size(); ++u) {
-            WriteU16LE(layout->keys.data() + keyAt + 2 * u, key[u]);
-        }
-        WriteU32LE(layout->keys.data() + keyAt + 2 * (key.size() + 1), static_cast<uint32_t>(i));
-
-        layout->maxKeyLength = std::max(layout->maxKeyLength, static_cast<uint32_t>(key.size()));
         layout->maxEntrySize = std::max(layout->maxEntrySize, static_cast<uint32_t>(content.size()));
     }
     // Readers refuse a data record whose head reaches the end of the data
     // area, which an empty record written last would do: one byte of
     // padding keeps it readable.
     if (pool.LastIsEmpty()) ++layout->dataSize;
-    // Leaf links keep their top bit for the leaf mark.
-    if (layout->keys.size() >= lexstore::kLeafBit) {
-        *error = "the key area is too large for the index tree (2 GiB)";
-        return false;
-    }
-    return TreeBuilder(source, order, keyOffsets, options.bucketSize).Build(&layout->tree, error);
+    return true;
 }
 
 // Cuts the logical image into blocks as it is produced and stores each with
@@ -282,7 +239,6 @@ public:
     BlockWriter(const BuildOptions& options, uint64_t imageSize, ByteSink* sink)
         : m_options(options),
           m_sink(*sink),
-          m_codec(lexstore::MakeCompressor(options.codec)),
           m_count((imageSize + options.blockSize - 1) / options.blockSize),
           m_table(static_cast<size_t>(4 * m_count)),
           m_packed(compressBound(options.blockSize)) {
@@ -295,18 +251,34 @@ public:
         return m_sink.Append(m_table.data(), m_table.size());
     }
 
+    // The zlib level of the blocks that begin at or after the image offset,
+    // up to the next offset given; the codec's default level before any.
+    void SetLevelFrom(uint64_t offset, int level) { m_levels.push_back({offset, level}); }
+
     bool Add(const uint8_t* bytes, size_t size, std::string* error) {
         while (size > 0) {
             const size_t take = std::min<size_t>(size, m_options.blockSize - m_block.size());
             m_block.insert(m_block.end(), bytes, bytes + take);
             bytes += take;
             size -= take;
+            m_added += take;
             if (m_block.size() == m_options.blockSize && !Store(error)) return false;
         }
         return true;
     }
 
     bool Add(const std::vector<uint8_t>& bytes, std::string* error) { return Add(bytes.data(), bytes.size(), error); }
+
+    // Zeros up to the image offset, which must not lie behind what was added.
+    bool PadTo(uint64_t offset, std::string* error) {
+        static const uint8_t kZeros[4096] = {};
+        while (m_added < offset) {
+            if (!Add(kZeros, static_cast<size_t>(std::min<uint64_t>(sizeof kZeros, offset - m_added)), error)) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     // Stores the last, partial block and writes the table; returns the
     // bytes of table and blocks together.
@@ -328,13 +300,25 @@ private:
             *error = "the image is longer than its areas";
             return false;
         }
-        auto capacity = static_cast<uint32_t>(m_packed.size());
-        if (m_codec->Compress(m_block.data(), static_cast<uint32_t>(m_block.size()), m_packed.data(),
-                              &capacity) == 0) {
+        const uint64_t blockAt = m_stored * m_options.blockSize;
+        int level = Z_DEFAULT_COMPRESSION;
+        for (const auto& [from, levelFrom] : m_levels) {
+            if (from <= blockAt) level = levelFrom;
+        }
+        uLongf capacity = m_packed.size();
+        bool packed = false;
+        if (m_options.codec == lexstore::kCodecZlib) {
+            packed = compress2(m_packed.data(), &capacity, m_block.data(), m_block.size(), level) == Z_OK;
+        } else {
+            std::copy(m_block.begin(), m_block.end(), m_packed.begin());
+            capacity = m_block.size();
+            packed = true;
+        }
+        if (!packed) {
             *error = "block " + std::to_string(m_stored) + " could not be compressed";
             return false;
         }
-        WriteU32LE(m_table.data() + 4 * m_stored, capacity);
+        WriteU32LE(m_table.data() + 4 * m_stored, static_cast<uint32_t>(capacity));
         if (!m_sink.Append(m_packed.data(), capacity)) return Unwritable(error);
         ++m_stored;
         if ((m_stored & 63) == 1 || m_stored == m_count) Report(m_options, "compressing", m_stored, m_count);
@@ -349,10 +333,11 @@ private:
 
     const BuildOptions& m_options;
     ByteSink& m_sink;
-    std::unique_ptr<lexstore::CCompressor> m_codec;
     uint64_t m_count;
     uint64_t m_stored = 0;
     uint64_t m_tableAt = 0;
+    uint64_t m_added = 0;
+    std::vector<std::pair<uint64_t, int>> m_levels;
     std::vector<uint8_t> m_table;
     std::vector<uint8_t> m_block;
     std::vector<uint8_t> m_packed;
@@ -400,19 +385,18 @@ bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCo
     header.userDataSize = static_cast<uint32_t>(options.userData.size());
 
     const uint64_t base = header.ImageBase();
-    const uint64_t imageSize =
-        layout.tree.size() + layout.entryTable.size() + layout.keys.size() + layout.dataSize;
+    const uint64_t imageSize = layout.dataAt + layout.dataSize;
     if (base + imageSize > kMaxFileSize) {
         *error = "the dictionary is too large for the file format (4 GiB)";
         return false;
     }
-    header.treeStart = static_cast<uint32_t>(base);
-    header.treeSize = static_cast<uint32_t>(layout.tree.size());
-    header.entryTableStart = header.treeStart + header.treeSize;
-    header.entryTableSize = static_cast<uint32_t>(layout.entryTable.size());
-    header.keyAreaStart = header.entryTableStart + header.entryTableSize;
+    header.keyAreaStart = static_cast<uint32_t>(base);
     header.keyAreaSize = static_cast<uint32_t>(layout.keys.size());
-    header.dataAreaStart = header.keyAreaStart + header.keyAreaSize;
+    header.treeStart = static_cast<uint32_t>(base + layout.treeAt);
+    header.treeSize = static_cast<uint32_t>(layout.tree.size());
+    header.entryTableStart = static_cast<uint32_t>(base + layout.tableAt);
+    header.entryTableSize = static_cast<uint32_t>(layout.entryTable.size());
+    header.dataAreaStart = static_cast<uint32_t>(base + layout.dataAt);
     header.dataAreaSize = static_cast<uint32_t>(layout.dataSize);
     header.logicalEnd = static_cast<uint32_t>(base + imageSize);
 
@@ -423,21 +407,34 @@ bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCo
         *error = sink->WriteFailure();
         return false;
     }
-    for (const std::vector<uint8_t>* area : {&layout.tree, &layout.entryTable, &layout.keys}) {
-        if (!blocks.Add(*area, error)) return false;
+    // The tree and the entry table are stored at level 0, which a reader
+    // copies rather than inflates: a lookup reads a few blocks of the tree
+    // and an entry's read one of the table, and both areas are small. The
+    // key area, of which a lookup reads one block, and the data stay
+    // compressed, which keeps the file near its smallest. A block takes the
+    // level of the area it begins in.
+    blocks.SetLevelFrom(layout.treeAt, Z_NO_COMPRESSION);
+    blocks.SetLevelFrom(layout.dataAt, Z_DEFAULT_COMPRESSION);
+    const struct {
+        const std::vector<uint8_t>& bytes;
+        uint64_t at;
+    } indexAreas[] = {{layout.keys, 0}, {layout.tree, layout.treeAt}, {layout.entryTable, layout.tableAt}};
+    for (const auto& area : indexAreas) {
+        if (!blocks.PadTo(area.at, error) || !blocks.Add(area.bytes, error)) return false;
     }
+    const uint64_t dataAt = layout.dataAt;
     std::vector<uint8_t> record;
-    uint64_t written = 0;
-    for (const uint32_t entry : layout.records) {
-        source.Content(entry, &record);
+    for (const PlannedRecord& planned : layout.records) {
+        source.Content(planned.entry, &record);
         uint8_t recordHead[lexstore::kDataHeadSize];
         WriteU32LE(recordHead, static_cast<uint32_t>(record.size()));
-        WriteU32LE(recordHead + 4, source.Tag(entry));
-        if (!blocks.Add(recordHead, sizeof recordHead, error) || !blocks.Add(record, error)) return false;
-        written += sizeof recordHead + record.size();
+        WriteU32LE(recordHead + 4, source.Tag(planned.entry));
+        if (!blocks.PadTo(dataAt + planned.offset, error) || !blocks.Add(recordHead, sizeof recordHead, error) ||
+            !blocks.Add(record, error)) {
+            return false;
+        }
     }
-    const uint8_t padding = 0;
-    if (written < layout.dataSize && !blocks.Add(&padding, 1, error)) return false;
+    if (!blocks.PadTo(imageSize, error)) return false;
     uint64_t storedSize = 0;
     if (!blocks.Finish(&storedSize, error)) return false;
 

@@ -17,7 +17,7 @@ struct BuildOptions {
     uint32_t codec = 1;               // 0: blocks stored as is, 1: zlib
     uint32_t blockSize = 4096;        // bytes of logical image per block
     uint32_t bucketSize = 32;         // key records a leaf of the index tree may name
-    uint32_t minScanRecords = 16;     // lower bound of one read of the key scan
+    uint32_t minScanRecords = 1;      // lower bound of one read of the key scan
     uint32_t maxKeyLength = 255;      // longer keys are refused
     bool checksum = true;             // header CRC-16 over header and user data
     std::vector<uint8_t> userData;

@@ -63,7 +63,7 @@ const Option kOptions[] = {
     {"--codec", nullptr, "0|1", "0: blocks stored as they are, 1: zlib (default 1)"},
     {"--block-size", nullptr, "N", "bytes of the image per block (default 4096)"},
     {"--bucket-size", nullptr, "N", "key records per leaf of the index tree (default 32)"},
-    {"--min-scan-records", nullptr, "N", "key records one lookup reads at least (default 16)"},
+    {"--min-scan-records", nullptr, "N", "key records one lookup reads at least (default 1)"},
     {"--max-key-length", nullptr, "N", "longest key accepted, in UTF-16 units (default 255)"},
     {"--no-checksum", nullptr, nullptr, "leave the header checksum out"},
     {"--user-data", nullptr, "FILE", "store FILE's bytes as the dictionary's user data"},

@@ -96,7 +96,12 @@ TEST(GeneralOpen, DamagedFilesGetTheirResultCodes) {
          Field([](auto& h) { h.userDataSize = h.mainSize - h.headerSize; }, false), LEX_E_INVALIDFILE},
         {"entry table too small", false, Field([](auto& h) { h.entryTableSize = 8 * h.entryCount - 1; }),
          LEX_E_INVALIDFILE},
-        {"logicalEnd short of the areas", false, Field([](auto& h) { --h.logicalEnd; }), LEX_E_INVALIDFILE},
+        {"logicalEnd short of the areas", false,
+         Field([](auto& h) {
+             h.logicalEnd = static_cast<uint32_t>(h.ImageBase()) + h.treeSize + h.entryTableSize + h.keyAreaSize +
+                            h.dataAreaSize - 1;
+         }),
+         LEX_E_INVALIDFILE},
         {"sizes that add up only by wrapping", false,
          Field([](auto& h) { h.dataAreaSize += 0u - h.logicalEnd; }), LEX_E_INVALIDFILE},
         {"checksum mismatch", false, [](auto& f) { f[kHeaderSize] ^= 1; }, LEX_E_INVALIDFILE},

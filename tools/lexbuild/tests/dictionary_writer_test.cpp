@@ -3,13 +3,18 @@
 #include "byte_order.h"
 #include "compressor.h"
 #include "crc.h"
+#include "dictionary_check.h"
 #include "dictionary_format.h"
 #include "dictionary_writer.h"
+#include "search_engine_general.h"
+#include "temp_dir.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +188,181 @@ TEST(DictionaryWriter, WritesKeysInFoldedOrderWithATreeThatCoversThem) {
     }
 }
 
+// Enough keys, sharing prefixes, to give the tree several levels and the
+// key area many blocks; contents of many lengths, some longer than a small
+// block.
+std::vector<SourceEntry> ManyEntries() {
+    std::mt19937 random(7);
+    std::map<std::u16string, SourceEntry> byKey;
+    while (byKey.size() < 3000) {
+        std::u16string key;
+        const size_t length = 2 + random() % 9;
+        for (size_t i = 0; i < length; ++i) key += static_cast<char16_t>(u'a' + random() % 6);
+        if (random() % 5 == 0) key[0] = static_cast<char16_t>(key[0] - 32);
+        byKey[key] = Entry(key, std::string(4 + random() % 300, static_cast<char>('a' + random() % 26)));
+    }
+    std::vector<SourceEntry> entries;
+    for (auto& [key, entry] : byKey) entries.push_back(std::move(entry));
+    return entries;
+}
+
+std::vector<uint8_t> BuildWithBlockSize(const std::vector<SourceEntry>& input, uint32_t blockSize) {
+    BuildOptions options;
+    options.blockSize = blockSize;
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(BuildDictionary(input, options, &file, &error)) << error;
+    return file;
+}
+
+uint64_t BlockOf(const DictionaryHeader& h, uint64_t address) { return (address - h.ImageBase()) / h.blockSize; }
+
+// The image addresses of the children arrays below a node, and their bytes
+// in all.
+struct ArraySpan {
+    uint64_t first = UINT64_MAX, end = 0, bytes = 0;
+};
+
+ArraySpan CheckSubtreesKeepToOneBlock(const Image& image, const TreeNode& node) {
+    const DictionaryHeader& h = image.header;
+    ArraySpan span;
+    span.first = h.treeStart + node.Target();
+    span.end = span.first + uint64_t {kTreeNodeSize} * node.count;
+    span.bytes = span.end - span.first;
+    for (uint16_t i = 0; i < node.count; ++i) {
+        const TreeNode child = ParseTreeNode(image.At(span.first + kTreeNodeSize * i));
+        if (child.IsLeaf()) continue;
+        const ArraySpan below = CheckSubtreesKeepToOneBlock(image, child);
+        span.first = std::min(span.first, below.first);
+        span.end = std::max(span.end, below.end);
+        span.bytes += below.bytes;
+    }
+    if (span.bytes <= h.blockSize) {
+        EXPECT_EQ(BlockOf(h, span.first), BlockOf(h, span.end - 1))
+            << "a subtree of " << span.bytes << " bytes crosses a block's end";
+    }
+    return span;
+}
+
+// What a lookup reads of lexbuild's files: every bucket's scan (a window
+// the engine sizes for keys of the longest length) in one block of keys,
+// the rest of its path through the tree in one block once the subtree
+// fits one, an entry's data record in as few blocks as its size allows,
+// and the tree and the entry table stored at level 0.
+TEST(DictionaryWriter, LaysTheFileOutForLookups) {
+    const std::vector<SourceEntry> input = ManyEntries();
+    for (const uint32_t blockSize : {256u, 1024u, 4096u}) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        const std::vector<uint8_t> file = BuildWithBlockSize(input, blockSize);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(CheckDictionary(file.data(), file.size()).Passed());
+        const Image image = ReadImage(file);
+        const DictionaryHeader& h = image.header;
+
+        std::vector<std::pair<uint32_t, uint32_t>> buckets;
+        WalkTree(image, 0, u"", &buckets);
+        const uint64_t recordBound = (uint64_t {h.maxKeyLength} + 3) * 2;
+        size_t crossing = 0;
+        for (const auto& [offset, count] : buckets) {
+            const uint64_t window = std::max(count, h.minScanRecords) * recordBound;
+            const uint64_t end = std::min<uint64_t>(offset + window, h.keyAreaSize);
+            if (BlockOf(h, h.keyAreaStart + offset) != BlockOf(h, h.keyAreaStart + end - 1)) {
+                // Only a single record, or keys equal up to case, which
+                // always share one bucket, cannot be split.
+                uint32_t index = 0;
+                const std::u16string first = Folded(image.KeyAt(offset, &index));
+                const uint32_t lastOffset = offset + (count - 1) * image.KeyRecordSize(offset);
+                EXPECT_TRUE(count == 1 || first == Folded(image.KeyAt(lastOffset, &index)))
+                    << "the scan of a bucket of " << count << " at key offset " << offset << " crosses a block's end";
+                ++crossing;
+            }
+        }
+        // Only the single records that a block's end cuts remain.
+        EXPECT_LE(crossing, image.blockCount);
+
+        CheckSubtreesKeepToOneBlock(image, ParseTreeNode(image.At(h.treeStart)));
+
+        for (uint32_t i = 0; i < h.entryCount; ++i) {
+            const EntryRecord record = ParseEntryRecord(image.At(h.entryTableStart + 8 * i));
+            const uint64_t at = h.dataAreaStart + record.dataOffset;
+            const uint64_t size = 8 + uint64_t {ReadU32LE(image.At(at))};
+            EXPECT_EQ(BlockOf(h, at + size - 1) - BlockOf(h, at), (size - 1) / blockSize)
+                << "entry " << i << " crosses more block ends than it must";
+        }
+
+        // A stored deflate block has type 0 in bits 1 and 2 of the byte after
+        // the zlib header.
+        uint64_t stored = h.ImageBase() + 4 * uint64_t {image.blockCount};
+        for (uint32_t b = 0; b < image.blockCount; ++b) {
+            const uint64_t begins = h.ImageBase() + uint64_t {b} * blockSize;
+            const bool index = begins >= h.treeStart && begins < h.dataAreaStart;
+            EXPECT_EQ(((file[stored + 2] >> 1) & 3) == 0, index) << "block " << b;
+            stored += ReadU32LE(file.data() + h.ImageBase() + 4 * b);
+        }
+    }
+}
+
+std::u16string CaseSwapped(std::u16string key) {
+    for (char16_t& c : key) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) c = static_cast<char16_t>(c ^ 0x20);
+    }
+    return key;
+}
+
+// The engine answers every probe on such a file as the key order says: each
+// key exactly, each key with its case swapped up to case (or exactly, when
+// that spelling is a key too), and each key followed by "{", which no key
+// holds and which sorts after every letter, with the nearest key after it.
+TEST(DictionaryWriter, LookupsOnTheLaidOutFileAnswerAsTheKeyOrderSays) {
+    const std::vector<SourceEntry> input = ManyEntries();
+    for (const uint32_t blockSize : {256u, 4096u}) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        const std::vector<uint8_t> file = BuildWithBlockSize(input, blockSize);
+        ASSERT_FALSE(file.empty());
+        lexstore::testing::TempDir dir;
+        const std::u16string path = dir.WriteFile("many.dic", std::string(file.begin(), file.end()));
+        CSearchEngineGeneral engine;
+        ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
+        std::vector<std::u16string> keys;
+        std::map<std::u16string, uint32_t> indexOf;
+        for (uint32_t i = 0; i < input.size(); ++i) {
+            char16_t key[16];
+            uint32_t size = sizeof key;
+            ASSERT_EQ(engine.GetKey(i, key, &size), LEX_OK);
+            keys.push_back(key);
+            indexOf[key] = i;
+        }
+        const auto firstNotBefore = [&](const std::u16string& probe, bool equalCounts) {
+            for (uint32_t i = 0; i < keys.size(); ++i) {
+                const std::u16string folded = Folded(keys[i]);
+                if (folded > Folded(probe) || (equalCounts && folded == Folded(probe))) return i;
+            }
+            return static_cast<uint32_t>(keys.size() - 1);
+        };
+        for (const SourceEntry& entry : input) {
+            struct Probe {
+                std::u16string text;
+                uint32_t match, index;
+            };
+            const std::u16string swapped = CaseSwapped(entry.key);
+            const bool swappedIsKey = indexOf.count(swapped) != 0;
+            const Probe probes[] = {
+                {entry.key, MatchExact, indexOf[entry.key]},
+                {swapped, swappedIsKey ? MatchExact : MatchIgnoringCase,
+                 swappedIsKey ? indexOf[swapped] : firstNotBefore(swapped, true)},
+                {entry.key + u"{", MatchNearest, firstNotBefore(entry.key + u"{", false)},
+            };
+            for (const Probe& probe : probes) {
+                std::u16string text = probe.text;
+                uint32_t index = 0, match = 0;
+                ASSERT_EQ(engine.Find(text.data(), &index, &match), LEX_OK);
+                EXPECT_EQ(match, probe.match) << lexstore::tools::Utf16ToUtf8(probe.text);
+                EXPECT_EQ(index, probe.index) << lexstore::tools::Utf16ToUtf8(probe.text);
+            }
+        }
+    }
+}
+
 TEST(DictionaryWriter, IdenticalContentAndTagShareOneDataRecord) {
     // The empty records come last in key order: the one written last is
     // empty, so the data area needs its byte of padding.
@@ -235,14 +415,16 @@ TEST(DictionaryWriter, RecordsSpanningBlocksReadBack) {
             const DictionaryHeader& h = image.header;
             ASSERT_EQ(h.entryCount, input.size());
             std::map<std::u16string, std::pair<uint32_t, std::vector<uint8_t>>> stored;
+            std::map<std::u16string, uint32_t> dataOffsets;
             for (uint32_t i = 0; i < h.entryCount; ++i) {
                 const EntryRecord record = ParseEntryRecord(image.At(h.entryTableStart + 8 * i));
                 uint32_t index = 0;
                 const uint8_t* data = image.At(h.dataAreaStart + record.dataOffset);
                 const uint32_t size = ReadU32LE(data);
                 ASSERT_LE(record.dataOffset + 8 + uint64_t {size}, h.dataAreaSize);
-                stored[image.KeyAt(record.keyOffset, &index)] = {ReadU32LE(data + 4),
-                                                                 std::vector<uint8_t>(data + 8, data + 8 + size)};
+                const std::u16string key = image.KeyAt(record.keyOffset, &index);
+                stored[key] = {ReadU32LE(data + 4), std::vector<uint8_t>(data + 8, data + 8 + size)};
+                dataOffsets[key] = record.dataOffset;
             }
             for (const SourceEntry& entry : input) {
                 const auto found = stored.find(entry.key);
@@ -251,7 +433,7 @@ TEST(DictionaryWriter, RecordsSpanningBlocksReadBack) {
                 EXPECT_EQ(found->second.second, entry.content);
             }
             // "same" shares the record of the entry whose text and tag it repeats.
-            EXPECT_EQ(h.dataAreaSize, 8u * 12 + (3 + 80) * 12 / 2);
+            EXPECT_EQ(dataOffsets[u"same"], dataOffsets[input[5].key]);
         }
     }
 }
@@ -277,7 +459,7 @@ TEST(DictionaryWriter, HeaderReportsSizesChecksumAndUserData) {
     EXPECT_EQ(h.localeId, 0x0804u);
     EXPECT_EQ(h.checksum, Crc16Arc(file.data() + 16, h.ImageBase() - 16));
     EXPECT_NE(h.checksum, 0u);
-    EXPECT_EQ(h.treeStart, h.ImageBase());
+    EXPECT_EQ(h.keyAreaStart, h.ImageBase());
     EXPECT_EQ(h.logicalEnd, h.dataAreaStart + h.dataAreaSize);
 
     options.checksum = false;
