@@ -24,6 +24,8 @@ using lexstore::WriteU16LE;
 using lexstore::WriteU32LE;
 
 constexpr uint64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
+// Enough of a long key to find it by in its source.
+constexpr size_t kKeyShownInMessages = 60;
 
 // The folding collation orders keys as sequences of folded code units; the
 // index tree branches on those.
@@ -51,17 +53,26 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
         *error = "too many entries";
         return false;
     }
+    const uint32_t limit = options.maxKeyLength == 0 ? kLongestKeyAllowed : options.maxKeyLength;
     for (size_t i = 0; i < count; ++i) {
         const std::u16string& key = source.Key(i);
-        if (key.size() > options.maxKeyLength) {
-            *error = "key too long (" + std::to_string(key.size()) + " units, at most " +
-                     std::to_string(options.maxKeyLength) + "): " + Quoted(key);
-            return false;
+        std::string what;
+        if (key.empty()) {
+            what = "empty key (every entry needs a key)";
+        } else if (key.size() > limit) {
+            what = "key too long (" + std::to_string(key.size()) + " units, at most " + std::to_string(limit) +
+                   (options.maxKeyLength == 0 ? ", the most a dictionary holds and --max-key-length allows)"
+                                              : " by --max-key-length)") +
+                   ": " + Quoted(key.substr(0, kKeyShownInMessages)) +
+                   (key.size() > kKeyShownInMessages ? "..." : "");
+        } else if (key.find(u'\0') != std::u16string::npos) {
+            what = "key holds a NUL character: " + Quoted(key);
+        } else {
+            continue;
         }
-        if (key.find(u'\0') != std::u16string::npos) {
-            *error = "key holds a NUL character: " + Quoted(key);
-            return false;
-        }
+        const std::string origin = source.Origin(i);
+        *error = origin.empty() ? what : origin + ": " + what;
+        return false;
     }
     lexstore::CStringCompareCRT folding, exact;
     folding.SetFlags(lexstore::kFlagsStringSortIgnoreCase);
@@ -80,7 +91,8 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
     Report(options, "sorting", count, count);
     for (size_t i = 1; i < count; ++i) {
         if (source.Key((*order)[i]) == source.Key((*order)[i - 1])) {
-            *error = "duplicate key: " + Quoted(source.Key((*order)[i]));
+            const std::string origin = source.Origin(std::max((*order)[i], (*order)[i - 1]));
+            *error = (origin.empty() ? "" : origin + ": ") + "duplicate key: " + Quoted(source.Key((*order)[i]));
             return false;
         }
     }
@@ -365,8 +377,8 @@ bool CheckOptions(const BuildOptions& options, std::string* error) {
         *error = "the block size must be between 1 and 64 MiB";
     } else if (options.bucketSize == 0 || options.bucketSize > 0xFFFF) {
         *error = "the bucket size must be between 1 and 65535";
-    } else if (options.maxKeyLength == 0 || options.maxKeyLength > 0xFFFF) {
-        *error = "the longest key allowed must be between 1 and 65535 units";
+    } else if (options.maxKeyLength > kLongestKeyAllowed) {
+        *error = "the longest key allowed must be at most " + std::to_string(kLongestKeyAllowed) + " units";
     } else if (options.userData.size() > (1u << 30)) {
         *error = "the user data must stay under 1 GiB";
     } else {

@@ -1,7 +1,9 @@
 // lexbuild: compiles a tab-separated source, a dictd database or a list of
 // IPv4 ranges into a compiled dictionary file.
 #include "command_line.h"
+#include "dictionary_description.h"
 #include "dictionary_writer.h"
+#include "piece_source.h"
 #include "source_readers.h"
 #include "utf.h"
 
@@ -326,7 +328,7 @@ int Run(const std::vector<std::string>& args) {
 
     std::vector<SourceEntry> entries;
     std::vector<IpRange> ranges;
-    DictdDatabase database;
+    PieceSource database;
     InputErrors errors;
     bool read = false;
     if (line->format == "tsv") {
@@ -349,7 +351,7 @@ int Run(const std::vector<std::string>& args) {
         return 1;
     }
 
-    const EntryList list(entries);
+    const EntryList list(entries, line->input);
     const EntrySource& source = line->format == "dictd" ? static_cast<const EntrySource&>(database) : list;
     const size_t count = line->format == "ip" ? ranges.size() : source.Count();
     ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);

@@ -117,7 +117,7 @@ std::vector<SourceEntry> SampleEntries() {
     std::vector<SourceEntry> entries;
     const char16_t* keys[] = {u"apple",  u"Apple", u"apples", u"app",   u"b",     u"banana",
                               u"band",   u"Band",  u"bandit", u"caf\u00E9", u"cafe", u"zebra",
-                              u"_under", u"",      u"a",      u"APP",   u"ab",    u"abc"};
+                              u"_under", u"!",     u"a",      u"APP",   u"ab",    u"abc"};
     uint32_t tag = 100;
     for (const char16_t* key : keys) {
         entries.push_back(Entry(key, "text of " + std::to_string(tag), tag));

@@ -1,0 +1,91 @@
+#include "piece_source.h"
+
+#include "utf.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lexbuild {
+
+void PieceSource::Content(size_t index, std::vector<uint8_t>* content) const {
+    // Joined before converting, so that a sequence cut by the join comes
+    // out as one merged text would.
+    std::string joined;
+    std::string bytes;
+    for (uint32_t p = m_firstPiece[index]; p < m_firstPiece[index + 1]; ++p) {
+        if (p > m_firstPiece[index]) joined += "\n\n";
+        bytes.clear();
+        m_text->Append(m_pieces[p].offset, m_pieces[p].length, &bytes);
+        m_decode(bytes, &joined);
+    }
+    const std::u16string text = lexstore::tools::Utf8ToUtf16(joined);
+    content->resize(2 * text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        (*content)[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+        (*content)[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+    }
+}
+
+PieceSourceBuilder::PieceSourceBuilder(Duplicates duplicates, size_t expectedPieces)
+    : m_duplicates(duplicates), m_positions(0, KeyHash {&m_keys}, KeyEqual {&m_keys}) {
+    m_keys.reserve(expectedPieces);
+    m_origins.reserve(expectedPieces);
+    m_pieces.reserve(expectedPieces);
+}
+
+bool PieceSourceBuilder::Add(std::u16string key, uint64_t offset, uint64_t length, uint32_t origin,
+                             uint32_t* firstOrigin) {
+    m_keys.push_back(std::move(key));
+    const auto [found, inserted] = m_positions.insert(static_cast<uint32_t>(m_keys.size() - 1));
+    if (inserted) {
+        m_origins.push_back(origin);
+        m_pieces.push_back({*found, offset, length});
+        return true;
+    }
+    m_keys.pop_back();
+    switch (m_duplicates) {
+        case Duplicates::Error:
+            *firstOrigin = m_origins[*found];
+            return false;
+        case Duplicates::First:
+            return true;
+        case Duplicates::Merge:
+            m_pieces.push_back({*found, offset, length});
+            return true;
+    }
+    return true;
+}
+
+void PieceSourceBuilder::Finish(std::unique_ptr<SourceText> text, PieceSource::Decode decode,
+                                PieceSource::NameOrigin nameOrigin,
+                                std::optional<lexstore::tools::DictionaryDescription> description,
+                                PieceSource* source) {
+    m_positions.clear();
+    // Stable, so that each entry's pieces stay in the order given.
+    std::stable_sort(m_pieces.begin(), m_pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.entry < b.entry; });
+    source->m_text = std::move(text);
+    source->m_decode = std::move(decode);
+    source->m_nameOrigin = std::move(nameOrigin);
+    source->m_description = std::move(description);
+    source->m_keys = std::move(m_keys);
+    source->m_origins = std::move(m_origins);
+    source->m_pieces.clear();
+    source->m_pieces.reserve(m_pieces.size());
+    source->m_firstPiece.assign(1, 0);
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        const Piece& piece = m_pieces[i];
+        const bool repeated = i > 0 && m_pieces[i - 1].entry == piece.entry &&
+                              std::any_of(source->m_pieces.begin() + source->m_firstPiece.back(),
+                                          source->m_pieces.end(), [&](const PieceSource::Piece& kept) {
+                                              return kept.offset == piece.offset && kept.length == piece.length;
+                                          });
+        if (!repeated) source->m_pieces.push_back({piece.offset, piece.length});
+        if (i + 1 == m_pieces.size() || m_pieces[i + 1].entry != piece.entry) {
+            source->m_firstPiece.push_back(static_cast<uint32_t>(source->m_pieces.size()));
+        }
+    }
+    m_pieces = {};
+}
+
+}  // namespace lexbuild

@@ -1,0 +1,93 @@
+// An entry source over a database's text: each entry is a list of pieces
+// of the text, converted to UTF-16 only when its content is asked for, so
+// that a large database is never held converted.
+#pragma once
+
+#include "dictionary_description.h"
+#include "source_readers.h"
+#include "source_text.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace lexbuild {
+
+class PieceSource final : public EntrySource {
+public:
+    // Appends the UTF-8 text of one piece's bytes.
+    using Decode = std::function<void(std::string_view bytes, std::string* text)>;
+    // Names where a key was read, from the number its reader gave it.
+    using NameOrigin = std::function<std::string(uint32_t origin)>;
+
+    size_t Count() const override { return m_keys.size(); }
+    const std::u16string& Key(size_t index) const override { return m_keys[index]; }
+    uint32_t Tag(size_t) const override { return 0; }
+    // The pieces joined by an empty line, as senses are written apart.
+    void Content(size_t index, std::vector<uint8_t>* content) const override;
+    std::string Origin(size_t index) const override { return m_nameOrigin(m_origins[index]); }
+
+    // The title, address and description the database gives of itself.
+    const std::optional<lexstore::tools::DictionaryDescription>& Description() const { return m_description; }
+
+private:
+    friend class PieceSourceBuilder;
+    struct Piece {
+        uint64_t offset;
+        uint64_t length;
+    };
+    std::unique_ptr<SourceText> m_text;
+    Decode m_decode;
+    NameOrigin m_nameOrigin;
+    std::vector<std::u16string> m_keys;
+    std::vector<uint32_t> m_origins;
+    std::vector<Piece> m_pieces;           // grouped by entry, in the order given within each
+    std::vector<uint32_t> m_firstPiece;    // entry i has pieces [m_firstPiece[i], m_firstPiece[i + 1])
+    std::optional<lexstore::tools::DictionaryDescription> m_description;
+};
+
+// Gathers the keys and pieces of a PieceSource as a reader finds them.
+class PieceSourceBuilder {
+public:
+    PieceSourceBuilder(Duplicates duplicates, size_t expectedPieces);
+
+    // Adds the piece [offset, offset + length) under key, read at origin.
+    // A key given before gets the piece too (Merge), is left as it was
+    // (First), or is refused (Error): false, with *firstOrigin the origin
+    // of its first occurrence.
+    bool Add(std::u16string key, uint64_t offset, uint64_t length, uint32_t origin, uint32_t* firstOrigin);
+
+    // Hands everything to source, which cuts its pieces from text. A piece
+    // given twice to one entry is kept once.
+    void Finish(std::unique_ptr<SourceText> text, PieceSource::Decode decode, PieceSource::NameOrigin nameOrigin,
+                std::optional<lexstore::tools::DictionaryDescription> description, PieceSource* source);
+
+private:
+    struct Piece {
+        uint32_t entry;
+        uint64_t offset, length;
+    };
+    // Each key is held once: the set holds indices into m_keys and hashes
+    // and compares the keys they name.
+    struct KeyHash {
+        const std::vector<std::u16string>* keys;
+        size_t operator()(uint32_t i) const { return std::hash<std::u16string> {}((*keys)[i]); }
+    };
+    struct KeyEqual {
+        const std::vector<std::u16string>* keys;
+        bool operator()(uint32_t a, uint32_t b) const { return (*keys)[a] == (*keys)[b]; }
+    };
+
+    Duplicates m_duplicates;
+    std::vector<std::u16string> m_keys;
+    std::vector<uint32_t> m_origins;
+    std::vector<Piece> m_pieces;
+    std::unordered_set<uint32_t, KeyHash, KeyEqual> m_positions;
+};
+
+}  // namespace lexbuild
