@@ -354,8 +354,8 @@ private:
         return true;
     }
 
-    static bool Unwritable(std::string* error) {
-        *error = "cannot write";
+    bool Unwritable(std::string* error) const {
+        *error = m_sink.WriteFailure();
         return false;
     }
 
@@ -432,7 +432,7 @@ bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCo
     head.insert(head.end(), options.userData.begin(), options.userData.end());
     BlockWriter blocks(options, imageSize, sink);
     if (!sink->Append(head.data(), head.size()) || !blocks.Start()) {
-        *error = "cannot write";
+        *error = sink->WriteFailure();
         return false;
     }
     for (const std::vector<uint8_t>* area : {&layout.tree, &layout.entryTable, &layout.keys}) {
@@ -467,7 +467,7 @@ bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCo
     }
     if (!sink->Overwrite(0, head.data(), lexstore::kHeaderSize) ||
         !sink->Append(rangeBlock.data(), rangeBlock.size())) {
-        *error = "cannot write";
+        *error = sink->WriteFailure();
         return false;
     }
     return true;

@@ -41,6 +41,9 @@ public:
     virtual bool Append(const uint8_t* bytes, size_t size) = 0;
     virtual bool Overwrite(uint64_t offset, const uint8_t* bytes, size_t size) = 0;
     virtual uint64_t Size() const = 0;
+    // What a failed Append or Overwrite reports: where the bytes were to go
+    // and that they could not be written there.
+    virtual std::string WriteFailure() const = 0;
 };
 
 class MemorySink final : public ByteSink {
@@ -55,6 +58,7 @@ public:
         return true;
     }
     uint64_t Size() const override { return m_file.size(); }
+    std::string WriteFailure() const override { return "memory: cannot write"; }
 
 private:
     std::vector<uint8_t>& m_file;
@@ -63,7 +67,7 @@ private:
 // Sorts the entries into key order and writes the whole file. Fails, with a
 // message, on no entries, identical keys, keys that are empty, too long or
 // hold a NUL (each named with its origin), a dictionary too large for the
-// format, or a sink that fails ("cannot write").
+// format, or a sink that fails (its WriteFailure).
 bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
                      std::string* error);
 bool BuildDictionary(const std::vector<SourceEntry>& entries, const BuildOptions& options,

@@ -3,14 +3,14 @@
 #include "command_line.h"
 #include "dictionary_description.h"
 #include "dictionary_writer.h"
+#include "options.h"
 #include "piece_source.h"
 #include "source_readers.h"
+#include "stardict_reader.h"
 #include "utf.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +29,13 @@
 namespace lexbuild {
 namespace {
 
-const char kUsage[] =
+using lexstore::tools::Argument;
+using lexstore::tools::Option;
+using lexstore::tools::OptionNumber;
+using lexstore::tools::OptionsHelp;
+using lexstore::tools::ParseArguments;
+
+const char kUsageHead[] =
     "Usage: lexbuild [options] INPUT -o OUTPUT\n"
     "\n"
     "Compiles INPUT into a read-only dictionary file.\n"
@@ -39,34 +45,49 @@ const char kUsage[] =
     "  dictd  a dictd database: INPUT is the .index file (3 or 4 columns); the\n"
     "         text is the .dict.dz or .dict file beside it, or the file named\n"
     "         by --dict\n"
+    "  stardict  a StarDict dictionary: INPUT is the .ifo file; the .idx (or\n"
+    "         .idx.gz), .dict.dz (or .dict) and .syn files beside it are read\n"
     "  ip     UTF-8 lines ADDRESS<TAB>TEXT: an IP-address dictionary of ranges\n"
     "         (below)\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE        the dictionary to write\n"
-    "  --format tsv|dictd|ip    the input format\n"
-    "  --dict FILE              the text of a dictd database\n"
-    "  --duplicates error|first|merge\n"
-    "                           a key given more than once: an error naming both\n"
-    "                           lines (default for tsv), the first one kept and the\n"
-    "                           later ones left out silently, or one entry whose\n"
-    "                           content joins all of them in input order (default\n"
-    "                           for dictd, where a headword names one sense a line)\n"
-    "  --gap-text TEXT          the text of the addresses between two ranges of an\n"
-    "                           IP list (default: empty)\n"
-    "  --codec 0|1              0: blocks stored as they are, 1: zlib (default 1)\n"
-    "  --block-size N           bytes of the image per block (default 4096)\n"
-    "  --bucket-size N          key records per leaf of the index tree (default 32)\n"
-    "  --min-scan-records N     key records one lookup reads at least (default 16)\n"
-    "  --max-key-length N       longest key accepted, in UTF-16 units (default 255)\n"
-    "  --no-checksum            leave the header checksum out\n"
-    "  --user-data FILE         store FILE's bytes as the dictionary's user data\n"
-    "  --locale LCID            locale identifier of the keys (default 0x0409)\n"
-    "  --dictionary-id N        identifier reported as the store id (default 0)\n"
-    "  --extra N                value reported as extra (default 0)\n"
-    "  --collation-mode N       collation mode field (default 0)\n"
-    "  -h, --help               show this text\n"
-    "  --version                show the version of lexbuild\n"
+    "Options (--name VALUE or --name=VALUE; -- ends them):\n";
+
+const Option kOptions[] = {
+    {"--output", "-o", "FILE", "the dictionary to write"},
+    {"--format", nullptr, "tsv|dictd|stardict|ip", "the input format"},
+    {"--dict", nullptr, "FILE", "the text of a dictd database"},
+    {"--duplicates", nullptr, "error|first|merge",
+     "a key given more than once: an error naming both\n"
+     "lines (default for tsv), the first one kept and the\n"
+     "later ones left out silently, or one entry whose\n"
+     "content joins all of them in input order (default\n"
+     "for dictd and stardict, where a headword names one\n"
+     "sense a line)"},
+    {"--gap-text", nullptr, "TEXT",
+     "the text of the addresses between two ranges of an\n"
+     "IP list (default: empty)"},
+    {"--codec", nullptr, "0|1", "0: blocks stored as they are, 1: zlib (default 1)"},
+    {"--block-size", nullptr, "N", "bytes of the image per block (default 4096)"},
+    {"--bucket-size", nullptr, "N", "key records per leaf of the index tree (default 32)"},
+    {"--min-scan-records", nullptr, "N", "key records one lookup reads at least (default 16)"},
+    {"--max-key-length", nullptr, "N",
+     "longest key accepted, in UTF-16 units (default: as\n"
+     "long as the longest key of the input, at most 65535)"},
+    {"--no-checksum", nullptr, nullptr, "leave the header checksum out"},
+    {"--user-data", nullptr, "FILE",
+     "store FILE's bytes as the dictionary's user data, in\n"
+     "place of the title and description a dictd or\n"
+     "StarDict input gives"},
+    {"--locale", nullptr, "LCID", "locale identifier of the keys (default 0x0409)"},
+    {"--dictionary-id", nullptr, "N", "identifier reported as the store id (default 0)"},
+    {"--extra", nullptr, "N", "value reported as extra (default 0)"},
+    {"--collation-mode", nullptr, "N", "collation mode field (default 0)"},
+    {"--help", "-h", nullptr, "show this text"},
+    {"--version", nullptr, nullptr, "show the version of lexbuild"},
+};
+constexpr size_t kHelpColumn = 27;
+
+const char kUsageTail[] =
     "\n"
     "Numbers may be decimal or 0x-prefixed hexadecimal.\n"
     "\n"
@@ -84,8 +105,16 @@ const char kUsage[] =
     "reports them as part of the range before. Starts given twice and ranges\n"
     "that overlap are errors.\n"
     "\n"
-    "Errors in the input are all reported, each with its line, up to 20; then\n"
-    "no dictionary is written.\n"
+    "dictd and StarDict: the database's title, address and description (dictd's\n"
+    "00-database-short, -url and -info entries, which are not headwords; the\n"
+    "StarDict .ifo's bookname, website and description) are kept in the\n"
+    "dictionary's user data, where lexquery FILE info shows them. StarDict\n"
+    "synonyms (.syn) are more keys of the entry they name; an entry's text is\n"
+    "the text fields of its record, one to a line.\n"
+    "\n"
+    "Errors in the input are all reported, each with its line (or entry of a\n"
+    "StarDict file), up to 20; then no dictionary is written. Empty keys are\n"
+    "errors.\n"
     "\n"
     "Lookups that ignore case fold the letters A-Z only: \"Apple\" finds\n"
     "\"apple\", \"ÉCOLE\" does not find \"école\".\n";
@@ -93,95 +122,77 @@ const char kUsage[] =
 struct CommandLine {
     std::string input, output, format, dict, userData, duplicates, gapText;
     bool gapTextGiven = false;
+    bool help = false, version = false;
     BuildOptions options;
 };
-
-bool ParseNumber(const std::string& text, uint32_t* value) {
-    if (text.empty() || text[0] == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
-    *value = static_cast<uint32_t>(parsed);
-    return true;
-}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error, bool* help) {
-    CommandLine line;
+// Takes one parsed option into line; false, with error, for a value it cannot hold.
+bool TakeOption(const Argument& argument, CommandLine* line, std::string* error) {
     const struct {
         const char* name;
         uint32_t* target;
     } numbers[] = {
-        {"--codec", &line.options.codec},
-        {"--block-size", &line.options.blockSize},
-        {"--bucket-size", &line.options.bucketSize},
-        {"--min-scan-records", &line.options.minScanRecords},
-        {"--max-key-length", &line.options.maxKeyLength},
-        {"--locale", &line.options.localeId},
-        {"--dictionary-id", &line.options.dictionaryId},
-        {"--extra", &line.options.extra},
-        {"--collation-mode", &line.options.collationMode},
+        {"--codec", &line->options.codec},
+        {"--block-size", &line->options.blockSize},
+        {"--bucket-size", &line->options.bucketSize},
+        {"--min-scan-records", &line->options.minScanRecords},
+        {"--max-key-length", &line->options.maxKeyLength},
+        {"--locale", &line->options.localeId},
+        {"--dictionary-id", &line->options.dictionaryId},
+        {"--extra", &line->options.extra},
+        {"--collation-mode", &line->options.collationMode},
     };
     const struct {
         const char* name;
         std::string* target;
     } texts[] = {
-        {"-o", &line.output},     {"--output", &line.output}, {"--format", &line.format},
-        {"--dict", &line.dict},   {"--user-data", &line.userData},
-        {"--duplicates", &line.duplicates}, {"--gap-text", &line.gapText},
+        {"--output", &line->output},      {"--format", &line->format},
+        {"--dict", &line->dict},          {"--user-data", &line->userData},
+        {"--duplicates", &line->duplicates}, {"--gap-text", &line->gapText},
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            *help = true;
-            return std::nullopt;
-        }
-        if (arg == "--no-checksum") {
-            line.options.checksum = false;
-            continue;
-        }
-        bool matched = false;
-        for (const auto& option : numbers) {
-            if (arg != option.name) continue;
-            matched = true;
-            if (i + 1 >= args.size() || !ParseNumber(args[i + 1], option.target)) {
-                *error = arg + " needs a number";
-                return std::nullopt;
-            }
-            ++i;
-        }
-        for (const auto& option : texts) {
-            if (matched || arg != option.name) continue;
-            matched = true;
-            if (i + 1 >= args.size()) {
-                *error = arg + " needs a value";
-                return std::nullopt;
-            }
-            *option.target = args[++i];
-            if (arg == "--gap-text") line.gapTextGiven = true;
-        }
-        if (matched) continue;
-        if (!arg.empty() && arg[0] == '-') {
-            *error = "unknown option " + arg;
-            return std::nullopt;
-        }
-        if (!line.input.empty()) {
-            *error = "more than one input: " + line.input + ", " + arg;
-            return std::nullopt;
-        }
-        line.input = arg;
+    for (const auto& option : numbers) {
+        if (argument.Is(option.name)) return OptionNumber(argument, option.target, error);
     }
+    for (const auto& option : texts) {
+        if (argument.Is(option.name)) *option.target = argument.value;
+    }
+    line->gapTextGiven = line->gapTextGiven || argument.Is("--gap-text");
+    line->help = line->help || argument.Is("--help");
+    line->version = line->version || argument.Is("--version");
+    if (argument.Is("--no-checksum")) line->options.checksum = false;
+    return true;
+}
+
+// The arguments as a command line; nullopt with error when they make none.
+// Asking for the help or the version needs nothing else.
+std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error) {
+    std::vector<Argument> parsed;
+    if (!ParseArguments(args, kOptions, {}, &parsed, error)) return std::nullopt;
+    CommandLine line;
+    for (const Argument& argument : parsed) {
+        if (argument.option != nullptr) {
+            if (!TakeOption(argument, &line, error)) return std::nullopt;
+        } else if (line.input.empty()) {
+            line.input = argument.value;
+        } else {
+            *error = "more than one input: " + line.input + ", " + argument.value;
+            return std::nullopt;
+        }
+    }
+    if (line.help || line.version) return line;
     if (line.input.empty() || line.output.empty()) {
         *error = "an input and an output (-o) are needed";
         return std::nullopt;
     }
-    if (line.format.empty()) line.format = EndsWith(line.input, ".index") ? "dictd" : "tsv";
-    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip") {
+    if (line.format.empty()) {
+        line.format = EndsWith(line.input, ".index") ? "dictd" : EndsWith(line.input, ".ifo") ? "stardict" : "tsv";
+    }
+    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip" && line.format != "stardict") {
         *error = "unknown format " + line.format;
         return std::nullopt;
     }
@@ -242,11 +253,12 @@ public:
     }
 
     uint64_t Size() const override { return m_size; }
+    std::string WriteFailure() const override { return m_path + ": cannot write"; }
 
     bool Commit(std::string* error) {
         m_out.close();
         if (!m_out) {
-            *error = m_path + ": cannot write";
+            *error = WriteFailure();
             return false;
         }
         std::error_code failure;
@@ -300,22 +312,19 @@ private:
 };
 
 int Run(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--version") {
-            std::printf("lexbuild %s\n", LEXSTORE_VERSION);
-            return 0;
-        }
-    }
     std::string error;
-    bool help = false;
-    std::optional<CommandLine> line = Parse(args, &error, &help);
-    if (help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    std::optional<CommandLine> line = Parse(args, &error);
     if (!line) {
         std::fprintf(stderr, "lexbuild: %s\n(lexbuild --help shows the usage)\n", error.c_str());
         return 2;
+    }
+    if (line->help) {
+        std::fputs((kUsageHead + OptionsHelp(kOptions, kHelpColumn) + kUsageTail).c_str(), stdout);
+        return 0;
+    }
+    if (line->version) {
+        std::printf("lexbuild %s\n", LEXSTORE_VERSION);
+        return 0;
     }
     if (!line->userData.empty()) {
         std::string bytes;
@@ -338,6 +347,9 @@ int Run(const std::vector<std::string>& args) {
         const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
         read = ReadDictdDatabase(line->input, dict, &database, &errors,
                                  line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
+    } else if (line->format == "stardict") {
+        read = ReadStardictDictionary(line->input, &database, &errors,
+                                      line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
     } else {
         read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
     }
@@ -352,7 +364,19 @@ int Run(const std::vector<std::string>& args) {
     }
 
     const EntryList list(entries, line->input);
-    const EntrySource& source = line->format == "dictd" ? static_cast<const EntrySource&>(database) : list;
+    const bool pieces = line->format == "dictd" || line->format == "stardict";
+    const EntrySource& source = pieces ? static_cast<const EntrySource&>(database) : list;
+    // What the database says of itself is its user data, unless the user
+    // data is given.
+    if (pieces && database.Description()) {
+        if (line->userData.empty()) {
+            const std::string text = lexstore::tools::EncodeDescription(*database.Description());
+            line->options.userData.assign(text.begin(), text.end());
+        } else {
+            std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
+                                 "the user data\n", line->input.c_str());
+        }
+    }
     const size_t count = line->format == "ip" ? ranges.size() : source.Count();
     ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
     line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
@@ -367,8 +391,6 @@ int Run(const std::vector<std::string>& args) {
                     line->format == "ip" ? "ranges" : "entries", static_cast<unsigned long long>(sink.Size()));
         return 0;
     }
-    // The writer does not know the name of the file it could not write.
-    if (error == "cannot write") error = line->output + ": cannot write";
     std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
     return 1;
 }

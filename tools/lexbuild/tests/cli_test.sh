@@ -39,7 +39,13 @@ help-duplicates|0|--duplicates error|-h
 help-ip-list|0|a range A.B.C.D-E.F.G.H; or a block A.B.C.D/N. Lines starting with # are|--help
 no-output|2|an input and an output|$dir/good.tsv
 bad-option|2|unknown option --frobnicate|--frobnicate $dir/good.tsv -o $dir/out.dic
-bad-number|2|--block-size needs a number|--block-size ten $dir/good.tsv -o $dir/out.dic
+bad-number|2|lexbuild: --max-key-length: not a number: abc|--max-key-length abc $dir/good.tsv -o $dir/out.dic
+number-too-large|2|--block-size: out of range (0 to 4294967295): 4294967296|--block-size 4294967296 $dir/good.tsv -o $dir/out.dic
+missing-value|2|-o needs a value|$dir/good.tsv -o
+flag-with-value|2|--no-checksum takes no value|--no-checksum=yes $dir/good.tsv -o $dir/out.dic
+option-equals-value|0|out.dic: 2 entries|--block-size=0x800 --output=$dir/out.dic $dir/good.tsv
+dashes-end-options|0|out.dic: 2 entries|-o $dir/out.dic -- $dir/good.tsv
+dashes-make-a-file-of-a-dash-name|1|--frob.tsv: cannot open|-o $dir/out.dic -- --frob.tsv
 bad-duplicates|2|--duplicates takes error, first or merge, not last|--duplicates last $dir/dup.tsv -o $dir/out.dic
 duplicates-on-ip|2|--duplicates does not apply to an IP list|--format ip --duplicates first $dir/ranges.txt -o $dir/out.dic
 gap-text-on-words|2|--gap-text applies to an IP list (--format ip) only|--gap-text none $dir/good.tsv -o $dir/out.dic

@@ -337,6 +337,49 @@ TEST(DictionaryWriter, RefusesBadInput) {
     EXPECT_TRUE(BuildDictionary({Entry(u"Same", "1"), Entry(u"same", "2")}, {}, &file, &error)) << error;
 }
 
+// A sink whose n-th write fails, standing for a file that fills its disk.
+class FailingSink final : public ByteSink {
+public:
+    explicit FailingSink(int failingWrite) : m_left(failingWrite) {}
+    bool Append(const uint8_t* bytes, size_t size) override { return Write(bytes, size); }
+    bool Overwrite(uint64_t, const uint8_t* bytes, size_t size) override { return Write(bytes, size); }
+    uint64_t Size() const override { return m_size; }
+    std::string WriteFailure() const override { return "\u8BCD\u5178 dir/out.dic: cannot write"; }
+    bool Failed() const { return m_left <= 0; }
+
+private:
+    bool Write(const uint8_t*, size_t size) {
+        m_size += size;
+        return --m_left > 0;
+    }
+    int m_left;
+    uint64_t m_size = 0;
+};
+
+// Whichever write fails (the head, a block, the table, the final header,
+// the range block), the error is the sink's own, naming its file.
+TEST(DictionaryWriter, AFailedWriteReportsTheSinksFailure) {
+    const std::vector<SourceEntry> entries {Entry(u"apple", "a fruit"), Entry(u"pear", "another")};
+    const std::vector<IpRange> ranges {{0x0A000000, u"ten"}, {0x0B000000, u"eleven"}};
+    for (const bool ip : {false, true}) {
+        int failingWrite = 1;
+        for (;; ++failingWrite) {
+            SCOPED_TRACE(std::string(ip ? "ip" : "words") + ", write " + std::to_string(failingWrite));
+            FailingSink sink(failingWrite);
+            std::string error;
+            const EntryList list(entries);
+            const bool built = ip ? BuildIpDictionary(ranges, {}, &sink, &error) : BuildDictionary(list, {}, &sink, &error);
+            if (!sink.Failed()) {
+                EXPECT_TRUE(built) << error;
+                break;
+            }
+            EXPECT_FALSE(built);
+            EXPECT_EQ(error, sink.WriteFailure());
+        }
+        EXPECT_GT(failingWrite, 3);  // the head, the blocks and the header were each cut
+    }
+}
+
 TEST(DictionaryWriter, IpDictionariesCarryARangeBlock) {
     const std::vector<IpRange> ranges = {{0x0A000000, u"ten"}, {0x01020304, u"one"}, {0xC0A80000, u"lan"}};
     std::vector<uint8_t> file;
