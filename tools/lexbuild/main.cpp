@@ -365,6 +365,15 @@ int Run(const std::vector<std::string>& args) {
 
     const EntryList list(entries, line->input);
     const bool pieces = line->format == "dictd" || line->format == "stardict";
+    if (pieces) {
+        const std::vector<std::string>& notes = database.Notes();
+        for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
+            std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
+        }
+        if (notes.size() > InputErrors::kDefaultLimit) {
+            std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
+        }
+    }
     const EntrySource& source = pieces ? static_cast<const EntrySource&>(database) : list;
     // What the database says of itself is its user data, unless the user
     // data is given.

@@ -68,6 +68,7 @@ void PieceSourceBuilder::Finish(std::unique_ptr<SourceText> text, PieceSource::D
     source->m_decode = std::move(decode);
     source->m_nameOrigin = std::move(nameOrigin);
     source->m_description = std::move(description);
+    source->m_notes = std::move(m_notes);
     source->m_keys = std::move(m_keys);
     source->m_origins = std::move(m_origins);
     source->m_pieces.clear();

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace lexbuild {
@@ -34,6 +35,8 @@ public:
 
     // The title, address and description the database gives of itself.
     const std::optional<lexstore::tools::DictionaryDescription>& Description() const { return m_description; }
+    // What the reader left out and why, one message each, naming where.
+    const std::vector<std::string>& Notes() const { return m_notes; }
 
 private:
     friend class PieceSourceBuilder;
@@ -49,6 +52,7 @@ private:
     std::vector<Piece> m_pieces;           // grouped by entry, in the order given within each
     std::vector<uint32_t> m_firstPiece;    // entry i has pieces [m_firstPiece[i], m_firstPiece[i + 1])
     std::optional<lexstore::tools::DictionaryDescription> m_description;
+    std::vector<std::string> m_notes;
 };
 
 // Gathers the keys and pieces of a PieceSource as a reader finds them.
@@ -61,6 +65,9 @@ public:
     // (First), or is refused (Error): false, with *firstOrigin the origin
     // of its first occurrence.
     bool Add(std::u16string key, uint64_t offset, uint64_t length, uint32_t origin, uint32_t* firstOrigin);
+
+    // Records that something was left out.
+    void Note(std::string message) { m_notes.push_back(std::move(message)); }
 
     // Hands everything to source, which cuts its pieces from text. A piece
     // given twice to one entry is kept once.
@@ -88,6 +95,7 @@ private:
     std::vector<uint32_t> m_origins;
     std::vector<Piece> m_pieces;
     std::unordered_set<uint32_t, KeyHash, KeyEqual> m_positions;
+    std::vector<std::string> m_notes;
 };
 
 }  // namespace lexbuild

@@ -496,6 +496,13 @@ bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath
             metadata.try_emplace(std::string(*name), offset, length);
             return true;
         }
+        // dictd's index writers leave a headword of punctuation alone
+        // empty; no lookup reaches such an entry, and the rest of the
+        // database is still worth compiling.
+        if (headword.empty()) {
+            builder.Note(AtLine(indexPath, lineNumber, kEmptyHeadwordLeftOut));
+            return true;
+        }
         // Real databases carry stray Latin-1 and the like; losing a character
         // to U+FFFD beats refusing the whole dictionary.
         uint32_t firstLine = 0;

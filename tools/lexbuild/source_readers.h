@@ -130,10 +130,14 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
 
 class PieceSource;
 
+// The note of a dictd or StarDict entry left out for its empty headword.
+inline constexpr std::string_view kEmptyHeadwordLeftOut = "empty headword, entry left out (no lookup could reach it)";
+
 // Reads a dictd database as ReadDictdSource does, without converting its
 // texts. Its metadata entries ("00-database-short", "-url", "-info", and
 // the like) are not headwords: short, url and info (or long) become the
-// source's description.
+// source's description. Entries with an empty headword are left out, each
+// with a note.
 bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
                        PieceSource* database, InputErrors* errors,
                        Duplicates duplicates = Duplicates::Merge);

@@ -255,6 +255,10 @@ bool ReadStardictDictionary(const std::string& ifoPath, PieceSource* dictionary,
     };
     const auto addKey = [&](const std::string& path, size_t number, std::string_view word, const Record& record,
                             uint32_t origin) {
+        if (word.empty()) {
+            builder.Note(entryAt(path, number) + ": " + std::string(kEmptyHeadwordLeftOut));
+            return true;
+        }
         uint32_t firstOrigin = 0;
         if (builder.Add(Utf8ToUtf16(std::string(word)), record.offset, record.size, origin, &firstOrigin)) return true;
         const std::string first = firstOrigin <= records.size()
