@@ -137,9 +137,8 @@ bool ReadChunkTable(std::string_view bytes, ChunkTable* table) {
         start += at;
         at = start;
     }
-    // The trailer (CRC-32 and size) must end the file: a second member
-    // would need a table of its own.
-    return at + 8 == bytes.size();
+    // The stream's last block may follow the chunks, then the trailer.
+    return at + 8 <= bytes.size();
 }
 
 class DictzipText final : public SourceText {
@@ -157,7 +156,8 @@ public:
             crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
             size += text.size();
         }
-        const size_t trailer = m_table.starts.back();
+        // The trailer ends the file; a file of several members fails here.
+        const size_t trailer = m_bytes.size() - 8;
         if (crc != U32At(m_bytes, trailer) || static_cast<uint32_t>(size) != U32At(m_bytes, trailer + 4)) {
             return false;
         }
@@ -199,7 +199,7 @@ private:
         text->resize(text->size() - stream.avail_out);
         inflateEnd(&stream);
         // Every chunk but the last holds exactly one chunk length of text.
-        if (last) return rc == Z_STREAM_END && whole && text->size() <= m_table.chunkLength;
+        if (last) return (rc == Z_OK || rc == Z_STREAM_END) && whole && text->size() <= m_table.chunkLength;
         return rc == Z_OK && whole && text->size() == m_table.chunkLength;
     }
 
