@@ -199,7 +199,10 @@ struct Layout {
 // wrote them, asked of the source again.
 class DataRecordPool {
 public:
-    DataRecordPool(const EntrySource& source, Layout* layout) : m_source(source), m_layout(*layout) {}
+    DataRecordPool(const EntrySource& source, Layout* layout) : m_source(source), m_layout(*layout) {
+        // At most one record per entry: reserved, the table never holds two copies while it grows.
+        m_records.reserve(source.Count());
+    }
 
     // The data-area offset of a record holding this entry's content and
     // tag, planned now unless an earlier entry planned the same one.
@@ -216,7 +219,7 @@ public:
         }
         const uint64_t offset = m_layout.dataSize;
         m_byHash.emplace(hash, m_records.size());
-        m_records.push_back({entry, content.size(), offset});
+        m_records.push_back({entry, static_cast<uint32_t>(content.size()), offset});
         m_layout.records.push_back(entry);
         m_layout.dataSize += lexstore::kDataHeadSize + content.size();
         m_lastIsEmpty = content.empty();
@@ -229,7 +232,7 @@ public:
 private:
     struct Record {
         uint32_t entry;
-        size_t size;
+        uint32_t size;  // a content fits the 32-bit length of its data record
         uint64_t offset;
     };
 

@@ -448,12 +448,9 @@ bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath
     if (!ReadText(indexPath, &index, errors)) return false;
     std::unique_ptr<SourceText> text;
     {
-        std::string file;
         std::string error;
-        if (!ReadFileBytes(dictPath, &file, &error)) return FailWhole(errors, error);
-        std::string what;
-        text = OpenSourceText(std::move(file), &what);
-        if (text == nullptr) return FailWhole(errors, dictPath + ": " + what);
+        text = OpenSourceFile(dictPath, &error);
+        if (text == nullptr) return FailWhole(errors, error);
     }
 
     const auto lineCount = static_cast<size_t>(std::count(index.begin(), index.end(), '\n')) + 1;

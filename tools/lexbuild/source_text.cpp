@@ -1,10 +1,15 @@
 #include "source_text.h"
 
+#include "source_readers.h"
+#include "utf.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -99,8 +104,9 @@ struct ChunkTable {
     std::vector<size_t> starts;  // one per chunk, then the end of the last
 };
 
-// False for anything but one gzip member with a usable chunk table.
-bool ReadChunkTable(std::string_view bytes, ChunkTable* table) {
+// False for anything but gzip data with a usable chunk table. bytes are
+// the first of the file's fileSize bytes, enough to hold its header.
+bool ReadChunkTable(std::string_view bytes, uint64_t fileSize, ChunkTable* table) {
     constexpr uint8_t kExtra = 4, kName = 8, kComment = 16, kHeaderCrc = 2;
     if (bytes.size() < 18 || !StartsLikeGzip(bytes) || bytes[2] != 8) return false;
     const auto flags = static_cast<uint8_t>(bytes[3]);
@@ -133,17 +139,63 @@ bool ReadChunkTable(std::string_view bytes, ChunkTable* table) {
         at = end + 1;
     }
     if ((flags & kHeaderCrc) != 0) at += 2;
+    if (at > bytes.size()) return false;
     for (size_t& start : table->starts) {
         start += at;
         at = start;
     }
     // The stream's last block may follow the chunks, then the trailer.
-    return at + 8 <= bytes.size();
+    return at <= bytes.size() && at + 8 <= fileSize;
 }
+
+// Where the bytes of a compressed text are read from.
+class ByteStore {
+public:
+    virtual ~ByteStore() = default;
+    virtual uint64_t Size() const = 0;
+    // Replaces *out with the size bytes at offset; false when they cannot be read.
+    virtual bool Read(uint64_t offset, size_t size, std::string* out) const = 0;
+};
+
+class MemoryBytes final : public ByteStore {
+public:
+    explicit MemoryBytes(std::string bytes) : m_bytes(std::move(bytes)) {}
+    uint64_t Size() const override { return m_bytes.size(); }
+    bool Read(uint64_t offset, size_t size, std::string* out) const override {
+        if (offset > m_bytes.size() || size > m_bytes.size() - offset) return false;
+        out->assign(m_bytes, static_cast<size_t>(offset), size);
+        return true;
+    }
+
+private:
+    std::string m_bytes;
+};
+
+// A file read where it is needed, so that a large compressed text is not
+// held in memory beside what is compiled from it.
+class FileBytes final : public ByteStore {
+public:
+    FileBytes(const std::filesystem::path& path, uint64_t size) : m_in(path, std::ios::binary), m_size(size) {}
+    bool IsOpen() const { return static_cast<bool>(m_in); }
+    uint64_t Size() const override { return m_size; }
+    bool Read(uint64_t offset, size_t size, std::string* out) const override {
+        if (offset > m_size || size > m_size - offset) return false;
+        out->resize(size);
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        m_in.read(out->data(), static_cast<std::streamsize>(size));
+        return m_in.gcount() == static_cast<std::streamsize>(size);
+    }
+
+private:
+    mutable std::ifstream m_in;
+    uint64_t m_size;
+};
 
 class DictzipText final : public SourceText {
 public:
-    DictzipText(std::string bytes, ChunkTable table) : m_bytes(std::move(bytes)), m_table(std::move(table)) {}
+    DictzipText(std::unique_ptr<ByteStore> bytes, ChunkTable table)
+        : m_bytes(std::move(bytes)), m_table(std::move(table)) {}
 
     // Inflates every chunk and compares the whole with the trailer's
     // checksum and size; false when they disagree.
@@ -157,16 +209,17 @@ public:
             size += text.size();
         }
         // The trailer ends the file; a file of several members fails here.
-        const size_t trailer = m_bytes.size() - 8;
-        if (crc != U32At(m_bytes, trailer) || static_cast<uint32_t>(size) != U32At(m_bytes, trailer + 4)) {
+        std::string trailer;
+        if (!m_bytes->Read(m_bytes->Size() - 8, 8, &trailer) || crc != U32At(trailer, 0) ||
+            static_cast<uint32_t>(size) != U32At(trailer, 4)) {
             return false;
         }
         m_size = size;
         return true;
     }
 
-    // The file's bytes back, for a text that did not pass its check.
-    std::string TakeBytes() { return std::move(m_bytes); }
+    // The whole file, for a text that did not pass its check.
+    bool ReadAll(std::string* bytes) const { return m_bytes->Read(0, static_cast<size_t>(m_bytes->Size()), bytes); }
 
     uint64_t Size() const override { return m_size; }
 
@@ -187,11 +240,15 @@ private:
     // place in the table says it holds.
     bool Inflate(size_t chunk, std::string* text) const {
         const bool last = chunk + 2 == m_table.starts.size();
-        text->assign(m_table.chunkLength + 1, '\0');
+        text->clear();
+        if (!m_bytes->Read(m_table.starts[chunk], m_table.starts[chunk + 1] - m_table.starts[chunk], &m_packed)) {
+            return false;
+        }
+        text->resize(m_table.chunkLength + 1);
         z_stream stream {};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m_bytes.data() + m_table.starts[chunk]));
-        stream.avail_in = static_cast<uInt>(m_table.starts[chunk + 1] - m_table.starts[chunk]);
+        stream.next_in = reinterpret_cast<Bytef*>(m_packed.data());
+        stream.avail_in = static_cast<uInt>(m_packed.size());
         stream.next_out = reinterpret_cast<Bytef*>(text->data());
         stream.avail_out = static_cast<uInt>(text->size());
         const int rc = inflate(&stream, Z_SYNC_FLUSH);
@@ -212,7 +269,8 @@ private:
         Slot& slot = m_cache[m_next];
         m_next = (m_next + 1) % m_cache.size();
         slot.chunk = chunk;
-        Inflate(chunk, &slot.text);  // every chunk passed Check
+        // Every chunk passed Check; a file changed since gives less text.
+        Inflate(chunk, &slot.text);
         return slot.text;
     }
 
@@ -220,10 +278,13 @@ private:
         size_t chunk = SIZE_MAX;
         std::string text;
     };
-    std::string m_bytes;
+    std::unique_ptr<ByteStore> m_bytes;
     ChunkTable m_table;
     uint64_t m_size = 0;
-    mutable std::array<Slot, 4> m_cache;
+    mutable std::string m_packed;
+    // Entries come in key order, which the text of a database follows
+    // only roughly: enough chunks are kept to ride out the difference.
+    mutable std::array<Slot, 64> m_cache;
     mutable size_t m_next = 0;
 };
 
@@ -232,15 +293,40 @@ private:
 std::unique_ptr<SourceText> OpenSourceText(std::string bytes, std::string* what) {
     if (!StartsLikeGzip(bytes)) return std::make_unique<HeldText>(std::move(bytes));
     ChunkTable table;
-    if (ReadChunkTable(bytes, &table)) {
-        auto chunked = std::make_unique<DictzipText>(std::move(bytes), std::move(table));
+    if (ReadChunkTable(bytes, bytes.size(), &table)) {
+        const uint64_t size = bytes.size();
+        auto chunked = std::make_unique<DictzipText>(std::make_unique<MemoryBytes>(std::move(bytes)), std::move(table));
         if (chunked->Check()) return chunked;
         // Read the ordinary way, a damaged file gets its fault named.
-        bytes = chunked->TakeBytes();
+        bytes.reserve(static_cast<size_t>(size));
+        chunked->ReadAll(&bytes);
     }
     std::string text;
     if (!Gunzip(bytes, &text, what)) return nullptr;
     return std::make_unique<HeldText>(std::move(text));
+}
+
+std::unique_ptr<SourceText> OpenSourceFile(const std::string& path, std::string* error) {
+    const std::filesystem::path file = lexstore::tools::PathFromUtf8(path);
+    std::error_code unknown;
+    const uint64_t size = std::filesystem::file_size(file, unknown);
+    if (!unknown) {
+        auto bytes = std::make_unique<FileBytes>(file, size);
+        // The gzip header, with its chunk table, lies within the first 64 KiB and a bit.
+        std::string head;
+        ChunkTable table;
+        if (bytes->IsOpen() && bytes->Read(0, static_cast<size_t>(std::min<uint64_t>(size, 96 * 1024)), &head) &&
+            ReadChunkTable(head, size, &table)) {
+            auto chunked = std::make_unique<DictzipText>(std::move(bytes), std::move(table));
+            if (chunked->Check()) return chunked;
+        }
+    }
+    std::string whole;
+    if (!ReadFileBytes(path, &whole, error)) return nullptr;
+    std::string what;
+    std::unique_ptr<SourceText> text = OpenSourceText(std::move(whole), &what);
+    if (text == nullptr) *error = path + ": " + what;
+    return text;
 }
 
 }  // namespace lexbuild

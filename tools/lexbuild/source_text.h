@@ -26,4 +26,9 @@ public:
 // fail. Fails with what saying why.
 std::unique_ptr<SourceText> OpenSourceText(std::string bytes, std::string* what);
 
+// The text of the file at path (UTF-8), as OpenSourceText gives it; a
+// dictzip file is read where its chunks are needed instead of being held.
+// Fails with error naming the file.
+std::unique_ptr<SourceText> OpenSourceFile(const std::string& path, std::string* error);
+
 }  // namespace lexbuild

@@ -237,12 +237,9 @@ bool ReadStardictDictionary(const std::string& ifoPath, PieceSource* dictionary,
     }
     std::unique_ptr<SourceText> text;
     {
-        std::string file;
         std::string error;
-        if (!ReadFileBytes(dictPath, &file, &error)) return !errors->Add(error);
-        std::string what;
-        text = OpenSourceText(std::move(file), &what);
-        if (text == nullptr) return !errors->Add(dictPath + ": " + what);
+        text = OpenSourceFile(dictPath, &error);
+        if (text == nullptr) return !errors->Add(error);
     }
 
     struct Record {
