@@ -10,12 +10,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 
 namespace lexbuild {
 namespace {
@@ -199,8 +199,12 @@ struct Layout {
 // wrote them, asked of the source again.
 class DataRecordPool {
 public:
-    DataRecordPool(const EntrySource& source, Layout* layout) : m_source(source), m_layout(*layout) {
-        // At most one record per entry: reserved, the table never holds two copies while it grows.
+    // At most one record per entry, so the tables are sized once and never
+    // hold two copies of themselves while growing. The hash table is open
+    // (a slot holds a record's number + 1, 0 when free) and at most half
+    // full: a few bytes a record where a node-based map took dozens.
+    DataRecordPool(const EntrySource& source, Layout* layout)
+        : m_source(source), m_layout(*layout), m_slots(std::bit_ceil(2 * source.Count() + 1), 0) {
         m_records.reserve(source.Count());
     }
 
@@ -210,16 +214,17 @@ public:
         const uint32_t tag = m_source.Tag(entry);
         const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
         const size_t hash = std::hash<std::string_view> {}(bytes) ^ tag;
-        const auto [first, last] = m_byHash.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            const Record& record = m_records[it->second];
-            if (record.size != content.size() || m_source.Tag(record.entry) != tag) continue;
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = hash & mask;
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            const Record& record = m_records[m_slots[slot] - 1];
+            if (record.hash != hash || record.size != content.size() || m_source.Tag(record.entry) != tag) continue;
             m_source.Content(record.entry, &m_scratch);
             if (m_scratch == content) return record.offset;
         }
         const uint64_t offset = m_layout.dataSize;
-        m_byHash.emplace(hash, m_records.size());
-        m_records.push_back({entry, static_cast<uint32_t>(content.size()), offset});
+        m_records.push_back({entry, static_cast<uint32_t>(content.size()), offset, hash});
+        m_slots[slot] = static_cast<uint32_t>(m_records.size());
         m_layout.records.push_back(entry);
         m_layout.dataSize += lexstore::kDataHeadSize + content.size();
         m_lastIsEmpty = content.empty();
@@ -234,12 +239,13 @@ private:
         uint32_t entry;
         uint32_t size;  // a content fits the 32-bit length of its data record
         uint64_t offset;
+        size_t hash;
     };
 
     const EntrySource& m_source;
     Layout& m_layout;
     std::vector<Record> m_records;
-    std::unordered_multimap<size_t, size_t> m_byHash;
+    std::vector<uint32_t> m_slots;
     std::vector<uint8_t> m_scratch;
     bool m_lastIsEmpty = false;
 };

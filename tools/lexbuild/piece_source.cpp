@@ -39,7 +39,7 @@ bool PieceSourceBuilder::Add(std::u16string key, uint64_t offset, uint64_t lengt
     const auto [found, inserted] = m_positions.insert(static_cast<uint32_t>(m_keys.size() - 1));
     if (inserted) {
         m_origins.push_back(origin);
-        m_pieces.push_back({*found, offset, length});
+        m_pieces.push_back({offset, static_cast<uint32_t>(length), *found});
         return true;
     }
     m_keys.pop_back();
@@ -50,7 +50,7 @@ bool PieceSourceBuilder::Add(std::u16string key, uint64_t offset, uint64_t lengt
         case Duplicates::First:
             return true;
         case Duplicates::Merge:
-            m_pieces.push_back({*found, offset, length});
+            m_pieces.push_back({offset, static_cast<uint32_t>(length), *found});
             return true;
     }
     return true;
@@ -63,7 +63,11 @@ void PieceSourceBuilder::Finish(std::unique_ptr<SourceText> text, PieceSource::D
     m_positions.clear();
     // Stable, so that each entry's pieces stay in the order given.
     std::stable_sort(m_pieces.begin(), m_pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.entry < b.entry; });
+                     [](const PieceSource::Piece& a, const PieceSource::Piece& b) { return a.entry < b.entry; });
+    // Reserved for every line of the input; repeated keys and metadata
+    // leave part of that unused for the whole compile.
+    m_keys.shrink_to_fit();
+    m_origins.shrink_to_fit();
     source->m_text = std::move(text);
     source->m_decode = std::move(decode);
     source->m_nameOrigin = std::move(nameOrigin);
@@ -71,22 +75,23 @@ void PieceSourceBuilder::Finish(std::unique_ptr<SourceText> text, PieceSource::D
     source->m_notes = std::move(m_notes);
     source->m_keys = std::move(m_keys);
     source->m_origins = std::move(m_origins);
-    source->m_pieces.clear();
-    source->m_pieces.reserve(m_pieces.size());
+    // Pieces are grouped in place, so that they are never held twice.
     source->m_firstPiece.assign(1, 0);
+    size_t kept = 0;
     for (size_t i = 0; i < m_pieces.size(); ++i) {
-        const Piece& piece = m_pieces[i];
-        const bool repeated = i > 0 && m_pieces[i - 1].entry == piece.entry &&
-                              std::any_of(source->m_pieces.begin() + source->m_firstPiece.back(),
-                                          source->m_pieces.end(), [&](const PieceSource::Piece& kept) {
-                                              return kept.offset == piece.offset && kept.length == piece.length;
+        const PieceSource::Piece piece = m_pieces[i];
+        const bool repeated = std::any_of(m_pieces.begin() + source->m_firstPiece.back(), m_pieces.begin() + kept,
+                                          [&](const PieceSource::Piece& earlier) {
+                                              return earlier.offset == piece.offset && earlier.length == piece.length;
                                           });
-        if (!repeated) source->m_pieces.push_back({piece.offset, piece.length});
+        if (!repeated) m_pieces[kept++] = piece;
         if (i + 1 == m_pieces.size() || m_pieces[i + 1].entry != piece.entry) {
-            source->m_firstPiece.push_back(static_cast<uint32_t>(source->m_pieces.size()));
+            source->m_firstPiece.push_back(static_cast<uint32_t>(kept));
         }
     }
-    m_pieces = {};
+    m_pieces.resize(kept);
+    m_pieces.shrink_to_fit();
+    source->m_pieces = std::move(m_pieces);
 }
 
 }  // namespace lexbuild

@@ -42,7 +42,8 @@ private:
     friend class PieceSourceBuilder;
     struct Piece {
         uint64_t offset;
-        uint64_t length;
+        uint32_t length;
+        uint32_t entry;  // the key it was given under, while the builder sorts
     };
     std::unique_ptr<SourceText> m_text;
     Decode m_decode;
@@ -60,7 +61,12 @@ class PieceSourceBuilder {
 public:
     PieceSourceBuilder(Duplicates duplicates, size_t expectedPieces);
 
-    // Adds the piece [offset, offset + length) under key, read at origin.
+    // The longest piece a source holds: a content longer than this could
+    // not be compiled anyway.
+    static constexpr uint64_t kLongestPiece = 0xFFFFFFFF;
+
+    // Adds the piece [offset, offset + length) under key, read at origin;
+    // length is at most kLongestPiece.
     // A key given before gets the piece too (Merge), is left as it was
     // (First), or is refused (Error): false, with *firstOrigin the origin
     // of its first occurrence.
@@ -75,10 +81,6 @@ public:
                 std::optional<lexstore::tools::DictionaryDescription> description, PieceSource* source);
 
 private:
-    struct Piece {
-        uint32_t entry;
-        uint64_t offset, length;
-    };
     // Each key is held once: the set holds indices into m_keys and hashes
     // and compares the keys they name.
     struct KeyHash {
@@ -93,7 +95,7 @@ private:
     Duplicates m_duplicates;
     std::vector<std::u16string> m_keys;
     std::vector<uint32_t> m_origins;
-    std::vector<Piece> m_pieces;
+    std::vector<PieceSource::Piece> m_pieces;
     std::unordered_set<uint32_t, KeyHash, KeyEqual> m_positions;
     std::vector<std::string> m_notes;
 };

@@ -482,6 +482,9 @@ bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath
         if (!DecodeDictdNumber(lengthText, &length)) {
             return fail("bad length " + Quoted(lengthText) + " (dictd base64 expected)");
         }
+        if (length > PieceSourceBuilder::kLongestPiece) {
+            return fail("length " + std::to_string(length) + " is more than an entry can hold (4 GiB)");
+        }
         if (offset > text->Size() || length > text->Size() - offset) {
             return fail("offset " + std::to_string(offset) + " and length " +
                         std::to_string(length) + " run past the end of " + dictPath + " (" +

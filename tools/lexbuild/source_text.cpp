@@ -145,7 +145,7 @@ bool ReadChunkTable(std::string_view bytes, uint64_t fileSize, ChunkTable* table
         at = start;
     }
     // The stream's last block may follow the chunks, then the trailer.
-    return at <= bytes.size() && at + 8 <= fileSize;
+    return at + 8 <= fileSize;
 }
 
 // Where the bytes of a compressed text are read from.
