@@ -371,6 +371,48 @@ TEST(SourceText, ReadsEveryPieceOfAChunkedText) {
     }
 }
 
+TEST(SourceText, ADictzipFileIsReadWhereItsChunksLie) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + (i * 5) % 26);
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {{"dictzip", Dictzip(text, 16)}, {"gzip", Gzip(text)}, {"plain", text}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Utf16ToUtf8(dir.WriteFile("text.dz", c.file));
+        std::string error;
+        const std::unique_ptr<SourceText> source = OpenSourceFile(path, &error);
+        ASSERT_NE(source, nullptr) << error;
+        std::string whole;
+        source->Append(0, source->Size(), &whole);
+        EXPECT_EQ(whole, text);
+    }
+    // Chunks not read yet come from the file, which is not held: a file of
+    // the same shape put in its place shows through. The text does not
+    // compress, so the file is larger than the part read for its header.
+    std::string noise(200 * 1024, '\0');
+    uint32_t state = 1;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string inverted = noise;
+    for (char& c : inverted) c = static_cast<char>(~c);
+    const std::string path = Utf16ToUtf8(dir.WriteFile("noise.dz", Dictzip(noise, 4096)));
+    std::string error;
+    const std::unique_ptr<SourceText> source = OpenSourceFile(path, &error);
+    ASSERT_NE(source, nullptr) << error;
+    dir.WriteFile("noise.dz", Dictzip(inverted, 4096));
+    std::string piece;
+    source->Append(150 * 1024, 10, &piece);
+    EXPECT_EQ(piece, inverted.substr(150 * 1024, 10));
+    EXPECT_EQ(OpenSourceFile(Utf16ToUtf8(dir.PathOf("missing.dz")), &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("missing.dz: cannot open"));
+}
+
 TEST(SourceText, ADamagedDictzipFileIsReadTheOrdinaryWayOrRefused) {
     std::string text;
     for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + (i * 11) % 26);
