@@ -3,6 +3,7 @@
 #include "utf.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace lexbuild {
@@ -27,7 +28,7 @@ void PieceSource::Content(size_t index, std::vector<uint8_t>* content) const {
 }
 
 PieceSourceBuilder::PieceSourceBuilder(Duplicates duplicates, size_t expectedPieces)
-    : m_duplicates(duplicates), m_positions(0, KeyHash {&m_keys}, KeyEqual {&m_keys}) {
+    : m_duplicates(duplicates), m_slots(std::bit_ceil(2 * expectedPieces + 1), 0) {
     m_keys.reserve(expectedPieces);
     m_origins.reserve(expectedPieces);
     m_pieces.reserve(expectedPieces);
@@ -35,32 +36,49 @@ PieceSourceBuilder::PieceSourceBuilder(Duplicates duplicates, size_t expectedPie
 
 bool PieceSourceBuilder::Add(std::u16string key, uint64_t offset, uint64_t length, uint32_t origin,
                              uint32_t* firstOrigin) {
-    m_keys.push_back(std::move(key));
-    const auto [found, inserted] = m_positions.insert(static_cast<uint32_t>(m_keys.size() - 1));
-    if (inserted) {
+    // Beyond what was expected, the table is made again twice as large.
+    if (2 * (m_keys.size() + 1) > m_slots.size()) {
+        m_slots.assign(2 * m_slots.size(), 0);
+        for (uint32_t k = 0; k < m_keys.size(); ++k) m_slots[FreeSlot(m_keys[k])] = k + 1;
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = std::hash<std::u16string> {}(key) & mask;
+    for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        if (m_keys[m_slots[slot] - 1] == key) break;
+    }
+    if (m_slots[slot] == 0) {
+        m_keys.push_back(std::move(key));
+        m_slots[slot] = static_cast<uint32_t>(m_keys.size());
         m_origins.push_back(origin);
-        m_pieces.push_back({offset, static_cast<uint32_t>(length), *found});
+        m_pieces.push_back({offset, static_cast<uint32_t>(length), static_cast<uint32_t>(m_keys.size() - 1)});
         return true;
     }
-    m_keys.pop_back();
+    const uint32_t found = m_slots[slot] - 1;
     switch (m_duplicates) {
         case Duplicates::Error:
-            *firstOrigin = m_origins[*found];
+            *firstOrigin = m_origins[found];
             return false;
         case Duplicates::First:
             return true;
         case Duplicates::Merge:
-            m_pieces.push_back({offset, static_cast<uint32_t>(length), *found});
+            m_pieces.push_back({offset, static_cast<uint32_t>(length), found});
             return true;
     }
     return true;
+}
+
+size_t PieceSourceBuilder::FreeSlot(const std::u16string& key) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = std::hash<std::u16string> {}(key) & mask;
+    while (m_slots[slot] != 0) slot = (slot + 1) & mask;
+    return slot;
 }
 
 void PieceSourceBuilder::Finish(std::unique_ptr<SourceText> text, PieceSource::Decode decode,
                                 PieceSource::NameOrigin nameOrigin,
                                 std::optional<lexstore::tools::DictionaryDescription> description,
                                 PieceSource* source) {
-    m_positions.clear();
+    m_slots = {};
     // Stable, so that each entry's pieces stay in the order given.
     std::stable_sort(m_pieces.begin(), m_pieces.end(),
                      [](const PieceSource::Piece& a, const PieceSource::Piece& b) { return a.entry < b.entry; });

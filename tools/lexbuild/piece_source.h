@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,22 +80,16 @@ public:
                 std::optional<lexstore::tools::DictionaryDescription> description, PieceSource* source);
 
 private:
-    // Each key is held once: the set holds indices into m_keys and hashes
-    // and compares the keys they name.
-    struct KeyHash {
-        const std::vector<std::u16string>* keys;
-        size_t operator()(uint32_t i) const { return std::hash<std::u16string> {}((*keys)[i]); }
-    };
-    struct KeyEqual {
-        const std::vector<std::u16string>* keys;
-        bool operator()(uint32_t a, uint32_t b) const { return (*keys)[a] == (*keys)[b]; }
-    };
+    // The free slot where key would go.
+    size_t FreeSlot(const std::u16string& key) const;
 
     Duplicates m_duplicates;
     std::vector<std::u16string> m_keys;
     std::vector<uint32_t> m_origins;
     std::vector<PieceSource::Piece> m_pieces;
-    std::unordered_set<uint32_t, KeyHash, KeyEqual> m_positions;
+    // Each key is held once, in m_keys: an open hash table of key numbers
+    // + 1 (0 when free), kept at most half full.
+    std::vector<uint32_t> m_slots;
     std::vector<std::string> m_notes;
 };
 

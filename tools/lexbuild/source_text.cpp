@@ -284,7 +284,7 @@ private:
     mutable std::string m_packed;
     // Entries come in key order, which the text of a database follows
     // only roughly: enough chunks are kept to ride out the difference.
-    mutable std::array<Slot, 64> m_cache;
+    mutable std::array<Slot, 16> m_cache;
     mutable size_t m_next = 0;
 };
 
