@@ -248,10 +248,9 @@ TEST(StardictReader, LeavesOutEmptyWordsWithANote) {
     InputErrors errors;
     ASSERT_TRUE(ReadStardictDictionary(dictionary.Write(dir), &source, &errors)) << errors.Text();
     EXPECT_EQ(Entries(source), (std::vector<std::pair<std::string, std::string>> {{"kept", "text"}, {"also", "text"}}));
-    const std::string folder = Utf16ToUtf8(dir.Path().u16string()) + "/";
     EXPECT_EQ(source.Notes(), (std::vector<std::string> {
-                                  folder + "dict.idx: entry 1: " + std::string(kEmptyHeadwordLeftOut),
-                                  folder + "dict.syn: entry 1: " + std::string(kEmptyHeadwordLeftOut)}));
+                                  Utf16ToUtf8(dir.PathOf("dict.idx")) + ": entry 1: " + std::string(kEmptyHeadwordLeftOut),
+                                  Utf16ToUtf8(dir.PathOf("dict.syn")) + ": entry 1: " + std::string(kEmptyHeadwordLeftOut)}));
 }
 
 TEST(StardictReader, NamesTheLineOrEntryOfAFault) {
@@ -307,6 +306,9 @@ TEST(StardictReader, NamesTheLineOrEntryOfAFault) {
 // Files made by Debian's stardict-tools from a tab-separated list, so that
 // the reader is checked against what real dictionaries hold.
 TEST(StardictReader, ReadsWhatStardictToolsWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "stardict-tools run on Linux only";
+#endif
     const std::filesystem::path tabfile = "/usr/lib/stardict-tools/tabfile";
     if (!std::filesystem::exists(tabfile)) GTEST_SKIP() << "stardict-tools are not installed";
     TempDir dir;
