@@ -57,9 +57,7 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
     for (size_t i = 0; i < count; ++i) {
         const std::u16string& key = source.Key(i);
         std::string what;
-        if (key.empty()) {
-            what = "empty key (every entry needs a key)";
-        } else if (key.size() > limit) {
+        if (key.size() > limit) {
             what = "key too long (" + std::to_string(key.size()) + " units, at most " + std::to_string(limit) +
                    (options.maxKeyLength == 0 ? ", the most a dictionary holds and --max-key-length allows)"
                                               : " by --max-key-length)") +

@@ -65,8 +65,8 @@ private:
 };
 
 // Sorts the entries into key order and writes the whole file. Fails, with a
-// message, on no entries, identical keys, keys that are empty, too long or
-// hold a NUL (each named with its origin), a dictionary too large for the
+// message, on no entries, identical keys, keys that are too long or hold a
+// NUL (each named with its origin), a dictionary too large for the
 // format, or a sink that fails (its WriteFailure).
 bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
                      std::string* error);

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "text_escapes.h"
+#include "text_lines.h"
 #include "utf.h"
 
 namespace lexbuild {
@@ -39,24 +40,6 @@ std::string AtLine(const std::string& path, size_t line, std::string_view what) 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 
-// Calls visit(lineNumber, line) for every non-empty line, without its line
-// break and one trailing CR. Line numbers count every line, empty ones too,
-// so that messages point where an editor does. Stops at the first false.
-template <typename Visit>
-bool ForEachLine(std::string_view text, Visit visit) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty()) continue;
-        if (!visit(lineNumber, line)) return false;
-    }
-    return true;
-}
 
 // The converter hides malformed bytes behind U+FFFD, while a genuine U+FFFD
 // survives the round trip unchanged, so only malformed input comes back
@@ -320,6 +303,7 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
 
         SourceEntry entry;
         const std::string key(line.substr(0, firstTab));
+        if (key.empty()) return fail("empty key (every entry needs a key)");
         if (!IsValidUtf8(key)) return fail("invalid UTF-8 in the key");
         entry.key = Utf8ToUtf16(key);
 

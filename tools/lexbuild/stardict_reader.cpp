@@ -2,6 +2,7 @@
 
 #include "piece_source.h"
 #include "source_text.h"
+#include "text_lines.h"
 #include "utf.h"
 
 #include <algorithm>
@@ -79,33 +80,22 @@ bool ReadIfo(const std::string& path, Ifo* ifo, InputErrors* errors) {
     std::string text;
     std::string error;
     if (!ReadFileBytes(path, &text, &error)) return !errors->Add(error);
-    std::string_view rest = text;
-    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-    size_t lineNumber = 0;
     bool sawVersion = false;
-    while (!rest.empty()) {
-        ++lineNumber;
-        const size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    bool first = true;
+    const bool read = ForEachLine(text, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](std::string_view why) {
             return errors->Add(path + ":" + std::to_string(lineNumber) + ": " + std::string(why));
         };
-        if (lineNumber == 1) {
-            if (line != kIfoFirstLine) {
+        if (std::exchange(first, false)) {
+            if (lineNumber != 1 || line != kIfoFirstLine) {
                 errors->Add(path + ": not a StarDict .ifo file (its first line must be \"" +
                             std::string(kIfoFirstLine) + "\")");
                 return false;
             }
-            continue;
+            return true;
         }
-        if (line.empty()) continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            if (!fail("name=value expected")) return false;
-            continue;
-        }
+        if (equals == std::string_view::npos) return fail("name=value expected");
         const std::string_view name = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);
         const std::string utf8 = Utf16ToUtf8(Utf8ToUtf16(std::string(value)));
@@ -140,8 +130,10 @@ bool ReadIfo(const std::string& path, Ifo* ifo, InputErrors* errors) {
         } else if (name == "description") {
             ifo->description.description = WithLineBreaks(utf8);
         }
-        if (!more) return false;
-    }
+        return more;
+    });
+    if (!read) return false;
+    if (first) return !errors->Add(path + ": empty, not a StarDict .ifo file");
     if (!sawVersion) errors->Add(path + ": no version line");
     if (!ifo->hasWordCount) errors->Add(path + ": no wordcount line");
     return !errors->Any();

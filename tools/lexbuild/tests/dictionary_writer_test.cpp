@@ -117,7 +117,7 @@ std::vector<SourceEntry> SampleEntries() {
     std::vector<SourceEntry> entries;
     const char16_t* keys[] = {u"apple",  u"Apple", u"apples", u"app",   u"b",     u"banana",
                               u"band",   u"Band",  u"bandit", u"caf\u00E9", u"cafe", u"zebra",
-                              u"_under", u"!",     u"a",      u"APP",   u"ab",    u"abc"};
+                              u"_under", u"",      u"a",      u"APP",   u"ab",    u"abc"};
     uint32_t tag = 100;
     for (const char16_t* key : keys) {
         entries.push_back(Entry(key, "text of " + std::to_string(tag), tag));
@@ -338,7 +338,7 @@ TEST(DictionaryWriter, RefusesBadInput) {
 }
 
 // The longest key decides the limit unless one is given; a key the limit
-// refuses, or an empty one, is named with the line it came from.
+// refuses is named with the line it came from.
 TEST(DictionaryWriter, FitsTheLongestKeyAndNamesTheLineOfAKeyItRefuses) {
     struct Case {
         const char* name;
@@ -356,7 +356,6 @@ TEST(DictionaryWriter, FitsTheLongestKeyAndNamesTheLineOfAKeyItRefuses) {
         {"a limit given and kept", 255, 255, 255, ""},
         {"a limit given and passed", 283, 255, 0,
          "words.tsv:3: key too long (283 units, at most 255 by --max-key-length)"},
-        {"an empty key", 0, 0, 0, "words.tsv:3: empty key (every entry needs a key)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,7 +90,6 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
                                    "apple\t1\tred fruit\r\n"
                                    "\n"
                                    "\r\n"
-                                   "\t7\t\n"
                                    "caf\xC3\xA9\t0x10\t\xE4\xB8\xAD\xF0\x9F\x98\x80\n"
                                    "Apple\t2\tagain");
     std::vector<SourceEntry> entries;
@@ -102,7 +101,6 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
     const std::vector<uint8_t> nonBmp = {0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE};
     const std::vector<EntryTuple> expected = {
         {u"apple", 1, Le(u"red fruit")},
-        {u"", 7, {}},
         {u"caf\u00E9", 16, nonBmp},
         {u"Apple", 2, Le(u"again")},
     };
@@ -213,6 +211,8 @@ TEST(TsvSource, RejectsBadLinesNamingTheLine) {
         {"k\t1\ta\\qb", "unknown escape \\q"},
         {"k\t1\tend\\", "backslash at the end"},
         {"\xFFk\t1\tx", "UTF-8 in the key"},
+        {"\t7\tx", "empty key"},
+        {"\tx", "empty key"},
         {"k\t1\t\xC3(", "UTF-8 in the content"},
         {"k\t1\t\xED\xA0\x80", "UTF-8 in the content"},  // an encoded surrogate
     };
