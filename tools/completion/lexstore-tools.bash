@@ -16,8 +16,19 @@ _lexstore_complete_words() {  # _lexstore_complete_words CURRENT WORD...
   COMPREPLY=($(compgen -W "$*" -- "$cur"))
 }
 
+# Whether -- stands before the word being completed: after it, only names.
+_lexstore_options_ended() {
+  local i
+  for ((i = 1; i < COMP_CWORD; ++i)); do [[ ${COMP_WORDS[i]} == -- ]] && return 0; done
+  return 1
+}
+
 _lexbuild() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if _lexstore_options_ended; then
+    _lexstore_complete_files "$cur"
+    return
+  fi
   case $prev in
     --format) _lexstore_complete_words "$cur" tsv dictd stardict ip; return ;;
     --codec) _lexstore_complete_words "$cur" 0 1; return ;;
@@ -52,6 +63,10 @@ _lexedit() {
 
 _lexpack() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if _lexstore_options_ended; then
+    _lexstore_complete_files "$cur"
+    return
+  fi
   case $prev in
     -o | --output | -l | --list) _lexstore_complete_files "$cur"; return ;;
     --date | --display | --name | --extension) COMPREPLY=(); return ;;

@@ -50,7 +50,7 @@ const char kUsageHead[] =
     "  ip     UTF-8 lines ADDRESS<TAB>TEXT: an IP-address dictionary of ranges\n"
     "         (below)\n"
     "\n"
-    "Options (--name VALUE or --name=VALUE; -- ends them):\n";
+    "Options (a value follows a space or =; -- ends them):\n";
 
 const Option kOptions[] = {
     {"--output", "-o", "FILE", "the dictionary to write"},

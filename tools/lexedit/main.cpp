@@ -3,13 +3,13 @@
 #include "batch_line.h"
 #include "command_line.h"
 #include "console_input.h"
+#include "numbers.h"
+#include "options.h"
 #include "platform.h"
 #include "search_engine_update.h"
 #include "store_locks.h"
 #include "utf.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +64,9 @@ const char kUsage[] =
     "error: the line is reported with its number and nothing of it is done.\n"
     "\n"
     "Ctrl-C stops the reading of standard input: lexedit writes the index with\n"
-    "the edits made so far, says how many, and exits with 130.\n";
+    "the edits made so far, says how many, and exits with 130.\n"
+    "\n"
+    "Options (before STORE; -- ends them, for a STORE whose name starts with -):\n";
 
 const char kCommandsHelp[] =
     "add KEY TEXT [TAG] | replace KEY TEXT [TAG] | delete KEY | user-data TEXT\n"
@@ -99,13 +101,7 @@ std::vector<uint8_t> Utf16Bytes(const std::string& text) {
 
 // A whole unsigned 32-bit number, decimal or 0x hexadecimal.
 bool ParseTag(const std::string& text, uint32_t* tag) {
-    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;  // no sign, no blank
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > UINT32_MAX) return false;
-    *tag = static_cast<uint32_t>(value);
-    return true;
+    return lexstore::tools::ReadNumber(text, tag) == lexstore::tools::NumberRead::Ok;
 }
 
 class Editor {
@@ -338,14 +334,37 @@ bool StartSession(const std::u16string& path, const std::string& name, lexstore:
     return session->Lock(lexstore::kSessionLockOffset, lexstore::kLockLength, kWaitForever);
 }
 
-int Run(const std::vector<std::string>& args) {
-    if (args.size() == 1 && args[0] == "--version") {
-        std::printf("lexedit %s\n", LEXSTORE_VERSION);
-        return 0;
+// The options come before STORE; what follows it is the command's own.
+const lexstore::tools::Option kOptions[] = {
+    {"--help", "-h", nullptr, "this text"},
+    {"--version", nullptr, nullptr, "the version of lexedit"},
+};
+constexpr size_t kHelpColumn = 14;
+
+std::string Usage() { return kUsage + lexstore::tools::OptionsHelp(kOptions, kHelpColumn); }
+
+int Run(const std::vector<std::string>& all) {
+    std::vector<lexstore::tools::Argument> parsed;
+    std::string error;
+    if (!lexstore::tools::ParseArguments(all, kOptions, {.anywhere = false}, &parsed, &error)) {
+        std::fprintf(stderr, "lexedit: %s (lexedit --help)\n", error.c_str());
+        return 2;
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
+    std::vector<std::string> args;
+    for (const lexstore::tools::Argument& argument : parsed) {
+        if (argument.Is("--help")) {
+            std::fputs(Usage().c_str(), stdout);
+            return 0;
+        }
+        if (argument.Is("--version")) {
+            std::printf("lexedit %s\n", LEXSTORE_VERSION);
+            return 0;
+        }
+        args.push_back(argument.value);
+    }
+    if (args.empty()) {
+        std::fputs(Usage().c_str(), stderr);
+        return 2;
     }
     const std::u16string path = Utf8ToUtf16(args[0]);
     if ((args.size() == 2 || args.size() == 3) && args[1] == "create") {

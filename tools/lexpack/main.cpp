@@ -1,21 +1,27 @@
 // lexpack: writes the package archives (.dir) that the installer copies
 // dictionaries out of, and lists their tables.
 #include "command_line.h"
+#include "options.h"
 #include "package_reader.h"
 #include "package_writer.h"
 #include "utf.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace lexpack {
 namespace {
 
+using lexstore::tools::Argument;
+using lexstore::tools::Option;
+using lexstore::tools::OptionsHelp;
+using lexstore::tools::ParseArguments;
 using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
-const char kUsage[] =
+const char kUsageHead[] =
     "Usage: lexpack -o ARCHIVE [ENTRY OPTIONS] FILE [[ENTRY OPTIONS] FILE ...]\n"
     "   or: lexpack --list ARCHIVE\n"
     "\n"
@@ -23,27 +29,46 @@ const char kUsage[] =
     "installer, or prints the table of an archive. The archive is written\n"
     "whole or not at all.\n"
     "\n"
-    "Entry options apply to the FILE after them:\n"
-    "  --date TEXT       the dictionary's date text as the host's date library\n"
-    "                    reads it, up to 15 characters (required)\n"
-    "  --display TEXT    the name shown to the user, up to 31 characters\n"
-    "                    (default: the installed name)\n"
-    "  --name TEXT       the installed file's base name, up to 31 characters\n"
-    "                    (default: FILE's name without its extension)\n"
-    "  --extension .EXT  the installed file's extension with its dot, up to 7\n"
-    "                    characters (default: FILE's extension)\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output ARCHIVE  the archive to write\n"
-    "  -l, --list ARCHIVE    print index, file name, size, offset, date text and\n"
-    "                        display name of every entry, tab-separated\n"
-    "  -h, --help            show this text\n"
-    "  --version             show the version of lexpack\n"
+    "Entry options apply to the FILE after them:\n";
+
+const Option kEntryOptions[] = {
+    {"--date", nullptr, "TEXT",
+     "the dictionary's date text as the host's date library\n"
+     "reads it, up to 15 characters (required)"},
+    {"--display", nullptr, "TEXT",
+     "the name shown to the user, up to 31 characters\n"
+     "(default: the installed name)"},
+    {"--name", nullptr, "TEXT",
+     "the installed file's base name, up to 31 characters\n"
+     "(default: FILE's name without its extension)"},
+    {"--extension", nullptr, ".EXT",
+     "the installed file's extension with its dot, up to 7\n"
+     "characters (default: FILE's extension)"},
+};
+constexpr size_t kEntryHelpColumn = 20;
+
+const Option kToolOptions[] = {
+    {"--output", "-o", "ARCHIVE", "the archive to write"},
+    {"--list", "-l", "ARCHIVE",
+     "print index, file name, size, offset, date text and\n"
+     "display name of every entry, tab-separated"},
+    {"--help", "-h", nullptr, "show this text"},
+    {"--version", nullptr, nullptr, "show the version of lexpack"},
+};
+constexpr size_t kToolHelpColumn = 24;
+
+const char kUsageTail[] =
     "\n"
     "Characters count as UTF-16 units. Installed names must be plain file\n"
     "names: no path separators, colons, \\/:*?\"<>| or control characters, not\n"
     "only dots or spaces, no dot or space at the end of the name or the\n"
     "extension, no device name (con, nul, com1, ...).\n";
+
+std::string Usage() {
+    return kUsageHead + OptionsHelp(kEntryOptions, kEntryHelpColumn) +
+           "\nOptions (a value follows a space or =; -- ends them):\n" +
+           OptionsHelp(kToolOptions, kToolHelpColumn) + kUsageTail;
+}
 
 const char* Describe(lexsetup::PackageReader::Failure failure) {
     using Failure = lexsetup::PackageReader::Failure;
@@ -83,71 +108,68 @@ int List(const std::string& archive) {
 struct CommandLine {
     std::string output, list;
     std::vector<PackageSource> sources;
-    bool help = false;
+    bool help = false, version = false;
+};
+
+// The entry options given since the last file, for the next one.
+struct EntryOptions {
+    std::string date, display, name, extension;
+    bool hasDate = false, hasDisplay = false, hasName = false, hasExtension = false;
+    bool any = false;
+
+    void Take(const Argument& argument) {
+        const struct {
+            const char* option;
+            std::string EntryOptions::*value;
+            bool EntryOptions::*given;
+        } fields[] = {
+            {"--date", &EntryOptions::date, &EntryOptions::hasDate},
+            {"--display", &EntryOptions::display, &EntryOptions::hasDisplay},
+            {"--name", &EntryOptions::name, &EntryOptions::hasName},
+            {"--extension", &EntryOptions::extension, &EntryOptions::hasExtension},
+        };
+        for (const auto& field : fields) {
+            if (!argument.Is(field.option)) continue;
+            this->*field.value = argument.value;
+            this->*field.given = true;
+            any = true;
+        }
+    }
+
+    PackageSource For(const std::string& path) const {
+        PackageSource source;
+        source.path = path;
+        NameAfterFile(&source);
+        if (hasName) source.name = Utf8ToUtf16(name);
+        if (hasExtension) source.extension = Utf8ToUtf16(extension);
+        source.dateText = Utf8ToUtf16(date);
+        source.displayName = hasDisplay ? Utf8ToUtf16(display) : source.name;
+        return source;
+    }
 };
 
 bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
-    // Entry options gather here until the file they belong to.
-    struct Pending {
-        std::string date, display, name, extension;
-        bool hasDate = false, hasDisplay = false, hasName = false, hasExtension = false;
-    } pending;
-    const struct {
-        const char* option;
-        std::string Pending::*value;
-        bool Pending::*given;
-    } entryOptions[] = {
-        {"--date", &Pending::date, &Pending::hasDate},
-        {"--display", &Pending::display, &Pending::hasDisplay},
-        {"--name", &Pending::name, &Pending::hasName},
-        {"--extension", &Pending::extension, &Pending::hasExtension},
-    };
-    bool anyPending = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            line->help = true;
-            return true;
-        }
-        const bool takesValue = arg == "-o" || arg == "--output" || arg == "-l" || arg == "--list";
-        bool matched = takesValue;
-        for (const auto& option : entryOptions) matched = matched || arg == option.option;
-        if (matched) {
-            if (i + 1 >= args.size()) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            const std::string& value = args[++i];
-            if (arg == "-o" || arg == "--output") line->output = value;
-            if (arg == "-l" || arg == "--list") line->list = value;
-            for (const auto& option : entryOptions) {
-                if (arg != option.option) continue;
-                pending.*option.value = value;
-                pending.*option.given = true;
-                anyPending = true;
-            }
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option " + arg;
-            return false;
-        }
+    std::vector<Option> options(std::begin(kToolOptions), std::end(kToolOptions));
+    options.insert(options.end(), std::begin(kEntryOptions), std::end(kEntryOptions));
+    std::vector<Argument> parsed;
+    if (!ParseArguments(args, options, {}, &parsed, error)) return false;
+    EntryOptions pending;
+    for (const Argument& argument : parsed) {
+        if (argument.Is("--output")) line->output = argument.value;
+        if (argument.Is("--list")) line->list = argument.value;
+        line->help = line->help || argument.Is("--help");
+        line->version = line->version || argument.Is("--version");
+        pending.Take(argument);
+        if (argument.option != nullptr) continue;
         if (!pending.hasDate) {
-            *error = arg + ": --date is needed before the file";
+            *error = argument.value + ": --date is needed before the file";
             return false;
         }
-        PackageSource source;
-        source.path = arg;
-        NameAfterFile(&source);
-        if (pending.hasName) source.name = Utf8ToUtf16(pending.name);
-        if (pending.hasExtension) source.extension = Utf8ToUtf16(pending.extension);
-        source.dateText = Utf8ToUtf16(pending.date);
-        source.displayName = pending.hasDisplay ? Utf8ToUtf16(pending.display) : source.name;
-        line->sources.push_back(std::move(source));
-        pending = Pending();
-        anyPending = false;
+        line->sources.push_back(pending.For(argument.value));
+        pending = EntryOptions();
     }
-    if (anyPending) {
+    if (line->help || line->version) return true;
+    if (pending.any) {
         *error = "entry options after the last file belong to no file";
         return false;
     }
@@ -163,12 +185,6 @@ bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string*
 }
 
 int Run(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--version") {
-            std::printf("lexpack %s\n", LEXSTORE_VERSION);
-            return 0;
-        }
-    }
     CommandLine line;
     std::string error;
     if (!Parse(args, &line, &error)) {
@@ -176,7 +192,11 @@ int Run(const std::vector<std::string>& args) {
         return 2;
     }
     if (line.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("lexpack %s\n", LEXSTORE_VERSION);
         return 0;
     }
     if (!line.list.empty()) return List(line.list);

@@ -4,6 +4,8 @@
 #include "library_loader.h"
 #include "command_line.h"
 #include "console_input.h"
+#include "numbers.h"
+#include "options.h"
 #include "dictionary_check.h"
 #include "dictionary_format.h"
 #include "index_format.h"
@@ -60,13 +62,21 @@ const char kUsage[] =
     "                                names the first place that fails (exit 1)\n"
     "On standard input, an argument with spaces is quoted: wildcard \"hacker *\".\n"
     "\n"
-    "Options (anywhere on the line; -- ends them):\n"
-    "  --json      one JSON object a line instead of text, errors included\n"
-    "  --version   the version of lexquery\n"
-    "  -h, --help  this text\n"
+    "Options (anywhere on the line; -- ends them):\n";
+
+const lexstore::tools::Option kOptions[] = {
+    {"--json", nullptr, nullptr, "one JSON object a line instead of text, errors included"},
+    {"--version", nullptr, nullptr, "the version of lexquery"},
+    {"--help", "-h", nullptr, "this text"},
+};
+constexpr size_t kHelpColumn = 14;
+
+const char kUsageTail[] =
     "\n"
     "The library is the file LEXSTORE_LIBRARY names, else the one beside\n"
     "lexquery, else the one the system finds (LD_LIBRARY_PATH, PATH).\n";
+
+std::string Usage() { return kUsage + lexstore::tools::OptionsHelp(kOptions, kHelpColumn) + kUsageTail; }
 
 const char kCommandsHelp[] =
     "info | find WORD | key INDEX | entry INDEX | neighbours INDEX [-1|1] [N]\n"
@@ -106,11 +116,12 @@ const char* MatchName(uint32_t match) {
 constexpr uint32_t kIpDictionaryVersion = 0x00000101;
 
 bool ParseIndex(const std::string& text, uint32_t* value) {
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || text[0] == '-' || parsed > 0xFFFFFFFFul) return false;
-    *value = static_cast<uint32_t>(parsed);
-    return true;
+    return lexstore::tools::ReadNumber(text, value) == lexstore::tools::NumberRead::Ok;
+}
+
+// A direction or a count, which may be negative.
+bool ParseSigned(const std::string& text, int32_t* value) {
+    return lexstore::tools::ReadNumber(text, value) == lexstore::tools::NumberRead::Ok;
 }
 
 class Session {
@@ -131,17 +142,19 @@ public:
         if (command == "find" && words.size() >= 2) return Find(JoinWords(words.begin() + 1, words.end()));
         if (command == "key" && words.size() == 2 && ParseIndex(words[1], &index)) return Key(index);
         if (command == "entry" && words.size() == 2 && ParseIndex(words[1], &index)) return Entry(index);
-        if (command == "neighbours" && words.size() >= 2 && words.size() <= 4 && ParseIndex(words[1], &index)) {
-            const int32_t direction = words.size() >= 3 ? std::atoi(words[2].c_str()) : 1;
-            const int32_t count = words.size() == 4 ? std::atoi(words[3].c_str()) : 10;
+        int32_t direction = 1, count = 10;
+        if (command == "neighbours" && words.size() >= 2 && words.size() <= 4 && ParseIndex(words[1], &index) &&
+            (words.size() < 3 || ParseSigned(words[2], &direction)) &&
+            (words.size() < 4 || ParseSigned(words[3], &count))) {
             return Neighbours(index, direction, count);
         }
         if ((command == "wildcard" || command == "similar") && words.size() >= 2 && words.size() <= 5) {
             uint32_t start = 0;
             if (words.size() >= 3 && !ParseIndex(words[2], &start)) return Fail("bad start: " + words[2]);
-            const int32_t direction = words.size() >= 4 ? std::atoi(words[3].c_str()) : 1;
-            const int32_t count = words.size() == 5 ? std::atoi(words[4].c_str()) : 10;
-            return Search(command == "similar", words[1], start, direction, count);
+            if ((words.size() < 4 || ParseSigned(words[3], &direction)) &&
+                (words.size() < 5 || ParseSigned(words[4], &count))) {
+                return Search(command == "similar", words[1], start, direction, count);
+            }
         }
         if (command == "verify") return Fail("verify checks a file on its own: lexquery FILE verify");
         return Fail("unknown command or bad arguments: " + command + " (lexquery --help lists them)");
@@ -499,29 +512,27 @@ int Query(ILexStore& store, const std::string& file, bool json, const std::vecto
 }
 
 int Run(const std::vector<std::string>& all) {
+    // Words may start with a dash, as do negative directions: only the
+    // options named here are options.
+    std::vector<lexstore::tools::Argument> parsed;
+    std::string error;
+    if (!lexstore::tools::ParseArguments(all, kOptions, {.dashWordsAreOperands = true}, &parsed, &error)) {
+        const bool json = std::find(all.begin(), all.end(), "--json") != all.end();
+        Complain(json, error + " (lexquery --help lists them)");
+        return 2;
+    }
     bool json = false;
     bool help = false;
     bool version = false;
-    bool optionsEnded = false;
     std::vector<std::string> args;
-    for (const std::string& arg : all) {
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
-            args.push_back(arg);  // also negative numbers such as a direction of -1
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else {
-            Complain(json, "unknown option " + arg + " (lexquery --help lists them)");
-            return 2;
-        }
+    for (const lexstore::tools::Argument& argument : parsed) {
+        if (argument.option == nullptr) args.push_back(argument.value);
+        json = json || argument.Is("--json");
+        help = help || argument.Is("--help");
+        version = version || argument.Is("--version");
     }
     if (help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     if (version) {
@@ -529,7 +540,7 @@ int Run(const std::vector<std::string>& all) {
         return 0;
     }
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         return 2;
     }
     if (args.size() == 2 && args[1] == "verify") return Verify(args[0], json);

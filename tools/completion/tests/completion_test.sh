@@ -41,6 +41,9 @@ lexbuild-options-by-prefix|lexbuild --b|--block-size --bucket-size
 lexbuild-input-file|lexbuild w|words.dic words.tsv
 lexbuild-output-file|lexbuild words.tsv -o r|ranges.txt
 lexbuild-number-takes-no-file|lexbuild --block-size |
+lexbuild-after-dashes-only-files|lexbuild -o out.dic -- -|
+lexbuild-after-dashes-files|lexbuild -- r|ranges.txt
+lexpack-after-dashes-files|lexpack -o p.dir --date 1 -- w|words.dic words.tsv
 lexedit-store-file|lexedit d|data.dat
 lexedit-commands|lexedit data.dat |add create delete flush list replace similar user-data wildcard
 lexedit-command-prefix|lexedit data.dat re|replace
