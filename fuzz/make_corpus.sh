@@ -76,6 +76,29 @@ printf '\x01# blocks\n10.0.0.0/8\tten\n11.0.0.0-11.0.0.255\televen\n12.0.0.1\ttw
   > corpus/source_readers_fuzzer/ranges-blocks
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict"; } > corpus/source_readers_fuzzer/dictd
 { printf '\x02'; u16le "$work/small.index"; cat "$work/small.index" "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/dictd-dz
+# StarDict: .ifo, .idx, .syn and .dict each behind a 16-bit length (the
+# last without one), with 32- and 64-bit offsets, self-typed records and a
+# dictzip text made by stardict-tools when they are installed.
+stardict_seed() {  # stardict_seed NAME IFO IDX SYN DICT
+  printf '%b' "$2" > "$work/s.ifo"; printf '%b' "$3" > "$work/s.idx"; printf '%b' "$4" > "$work/s.syn"
+  { printf '\x04'; u16le "$work/s.ifo"; cat "$work/s.ifo"; u16le "$work/s.idx"; cat "$work/s.idx"
+    u16le "$work/s.syn"; cat "$work/s.syn"; cat "$5"; } > "corpus/source_readers_fuzzer/$1"
+}
+printf 'apple\0a fruit\x74/b/\0banana' > "$work/s.dict"
+stardict_seed stardict-32 "StarDict's dict ifo file\nversion=2.4.2\nwordcount=2\nidxfilesize=30\nbookname=Words\nsametypesequence=tm\nsynwordcount=1\n" \
+  'apple\0\0\0\0\0\0\0\0\x0e\0\0\0banana\0\0\0\0\x0e\0\0\0\x0e' 'fruit\0\0\0\0\0' "$work/s.dict"
+stardict_seed stardict-64 "StarDict's dict ifo file\nversion=3.0.0\nwordcount=1\nidxfilesize=18\nidxoffsetbits=64\nwebsite=x\ndescription=a<br>b\n" \
+  'apple\0\0\0\0\0\0\0\0\0\0\0\0\x0e' '' "$work/s.dict"
+printf 'mone\0W\0\0\0\x02xyttwo\0' > "$work/typed.dict"
+stardict_seed stardict-self-typed "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n" 'w\0\0\0\0\0\0\0\0\x12' '' "$work/typed.dict"
+if [ -x /usr/lib/stardict-tools/tabfile ]; then
+  printf 'apple\ta fruit\\nred\nbanana\tyellow\n' > "$work/tab.txt"
+  (cd "$work" && /usr/lib/stardict-tools/tabfile tab.txt > /dev/null 2>&1)
+  { printf '\x04'; u16le "$work/tab.ifo"; cat "$work/tab.ifo"; u16le "$work/tab.idx"; cat "$work/tab.idx"
+    printf '\0\0'; cat "$work/tab.dict.dz"; } > corpus/source_readers_fuzzer/stardict-dictzip
+  { printf '\x05'; cat "$work/tab.dict.dz"; } > corpus/source_readers_fuzzer/text-dictzip
+fi
+{ printf '\x05'; cat "$work/small.dict.dz"; } > corpus/source_readers_fuzzer/text-gzip
 printf '\x03add "red apple"\t"x \\" y"\n' > corpus/source_readers_fuzzer/batch-line
 printf '\x03replace\tk\tone\\ntwo\\t\\\\ "x\\ty"' > corpus/source_readers_fuzzer/batch-line-escapes
 

@@ -5,15 +5,25 @@
 // a dictd database: a 16-bit length, that many bytes of .index file, the
 // rest the .dict file, gzip-compressed when it starts like gzip) or line.
 // IP lists are read as ranges, starts and blocks, and sniffed as the TSV
-// reader sniffs them.
+// reader sniffs them. A StarDict dictionary is four parts, each behind its
+// 16-bit length: .ifo, .idx, .syn, and the rest the .dict (gzip when it
+// starts like gzip), every entry's content then asked for. A database text
+// alone (plain, gzip or dictzip) has pieces of it read, and the same bytes
+// are read as a StarDict record under a few type sequences.
 #include "batch_line.h"
 #include "command_line.h"
 #include "fuzz_files.h"
+#include "piece_source.h"
 #include "source_readers.h"
+#include "source_text.h"
+#include "stardict_reader.h"
 #include "utf.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +31,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lexstore;
     if (size == 0) return 0;
-    const uint8_t choice = data[0] % 4;
+    const uint8_t choice = data[0] % 6;
     ++data;
     --size;
     std::string error;
@@ -40,6 +50,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<lexbuild::IpRange> ranges;
         lexbuild::ReadIpRanges(path, &ranges, &errors, u"gap");
         lexbuild::LooksLikeIpList(std::string_view(reinterpret_cast<const char*>(data), size));
+    } else if (choice == 4) {
+        static const std::string ifoPath = fuzz::ScratchPath("book.ifo");
+        static const std::string idxPath = fuzz::ScratchPath("book.idx");
+        static const std::string synPath = fuzz::ScratchPath("book.syn");
+        static const std::string plainPath = fuzz::ScratchPath("book.dict");
+        static const std::string packedPath = fuzz::ScratchPath("book.dict.dz");
+        const fuzz::Parts ifo = fuzz::Split(data, size);
+        const fuzz::Parts idx = fuzz::Split(ifo.rest, ifo.restSize);
+        const fuzz::Parts syn = fuzz::Split(idx.rest, idx.restSize);
+        const bool packed = syn.restSize >= 2 && syn.rest[0] == 0x1F && syn.rest[1] == 0x8B;
+        std::remove((packed ? plainPath : packedPath).c_str());
+        fuzz::WriteScratch(ifoPath, ifo.first, ifo.firstSize);
+        fuzz::WriteScratch(idxPath, idx.first, idx.firstSize);
+        fuzz::WriteScratch(synPath, syn.first, syn.firstSize);
+        fuzz::WriteScratch(packed ? packedPath : plainPath, syn.rest, syn.restSize);
+        lexbuild::PieceSource source;
+        if (lexbuild::ReadStardictDictionary(ifoPath, &source, &errors, duplicates)) {
+            std::vector<uint8_t> content;
+            for (size_t i = 0; i < source.Count(); ++i) {
+                source.Content(i, &content);
+                source.Origin(i);
+            }
+        }
+    } else if (choice == 5) {
+        const std::string bytes(reinterpret_cast<const char*>(data), size);
+        const std::unique_ptr<lexbuild::SourceText> text = lexbuild::OpenSourceText(bytes, &error);
+        if (text != nullptr) {
+            std::string piece;
+            // Pieces from the end backwards, of a few lengths, as entries ask for them.
+            for (uint64_t offset = text->Size(); offset > 0; offset = offset > 97 ? offset - 97 : 0) {
+                piece.clear();
+                text->Append(offset - 1, std::min<uint64_t>(text->Size() - offset + 1, 300), &piece);
+            }
+        }
+        std::string out;
+        for (const char* types : {"", "m", "tm", "mWh", "P"}) lexbuild::AppendStardictText(types, bytes, &out);
     } else if (choice == 3) {
         const std::string line(reinterpret_cast<const char*>(data), size);
         std::vector<std::string> fields;

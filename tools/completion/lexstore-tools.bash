@@ -30,7 +30,7 @@ _lexbuild() {
     return
   fi
   case $prev in
-    --format) _lexstore_complete_words "$cur" tsv dictd ip; return ;;
+    --format) _lexstore_complete_words "$cur" tsv dictd stardict ip; return ;;
     --codec) _lexstore_complete_words "$cur" 0 1; return ;;
     --duplicates) _lexstore_complete_words "$cur" error first merge; return ;;
     -o | --output | --dict | --user-data) _lexstore_complete_files "$cur"; return ;;

@@ -11,11 +11,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 
 namespace lexbuild {
 namespace {
@@ -24,6 +24,8 @@ using lexstore::WriteU16LE;
 using lexstore::WriteU32LE;
 
 constexpr uint64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
+// Enough of a long key to find it by in its source.
+constexpr size_t kKeyShownInMessages = 60;
 
 std::string Quoted(const std::u16string& key) {
     return "\"" + lexstore::tools::Utf16ToUtf8(key) + "\"";
@@ -45,17 +47,24 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
         *error = "too many entries";
         return false;
     }
+    const uint32_t limit = options.maxKeyLength == 0 ? kLongestKeyAllowed : options.maxKeyLength;
     for (size_t i = 0; i < count; ++i) {
         const std::u16string& key = source.Key(i);
-        if (key.size() > options.maxKeyLength) {
-            *error = "key too long (" + std::to_string(key.size()) + " units, at most " +
-                     std::to_string(options.maxKeyLength) + "): " + Quoted(key);
-            return false;
+        std::string what;
+        if (key.size() > limit) {
+            what = "key too long (" + std::to_string(key.size()) + " units, at most " + std::to_string(limit) +
+                   (options.maxKeyLength == 0 ? ", the most a dictionary holds and --max-key-length allows)"
+                                              : " by --max-key-length)") +
+                   ": " + Quoted(key.substr(0, kKeyShownInMessages)) +
+                   (key.size() > kKeyShownInMessages ? "..." : "");
+        } else if (key.find(u'\0') != std::u16string::npos) {
+            what = "key holds a NUL character: " + Quoted(key);
+        } else {
+            continue;
         }
-        if (key.find(u'\0') != std::u16string::npos) {
-            *error = "key holds a NUL character: " + Quoted(key);
-            return false;
-        }
+        const std::string origin = source.Origin(i);
+        *error = origin.empty() ? what : origin + ": " + what;
+        return false;
     }
     lexstore::CStringCompareCRT folding, exact;
     folding.SetFlags(lexstore::kFlagsStringSortIgnoreCase);
@@ -74,7 +83,8 @@ bool SortAndCheckKeys(const EntrySource& source, const BuildOptions& options,
     Report(options, "sorting", count, count);
     for (size_t i = 1; i < count; ++i) {
         if (source.Key((*order)[i]) == source.Key((*order)[i - 1])) {
-            *error = "duplicate key: " + Quoted(source.Key((*order)[i]));
+            const std::string origin = source.Origin(std::max((*order)[i], (*order)[i - 1]));
+            *error = (origin.empty() ? "" : origin + ": ") + "duplicate key: " + Quoted(source.Key((*order)[i]));
             return false;
         }
     }
@@ -112,9 +122,15 @@ struct Layout {
 class DataRecordPool {
 public:
     // The data area begins at layout->dataAt in an image cut into blocks of
-    // blockSize bytes.
+    // blockSize bytes. At most one record per entry, so the tables are sized
+    // once and never hold two copies of themselves while growing. The hash
+    // table is open (a slot holds a record's number + 1, 0 when free) and at
+    // most half full: a few bytes a record where a node-based map took dozens.
     DataRecordPool(const EntrySource& source, uint32_t blockSize, Layout* layout)
-        : m_source(source), m_blockSize(blockSize), m_layout(*layout) {}
+        : m_source(source), m_blockSize(blockSize), m_layout(*layout),
+          m_slots(std::bit_ceil(2 * source.Count() + 1), 0) {
+        m_records.reserve(source.Count());
+    }
 
     // The data-area offset of a record holding this entry's content and
     // tag, planned now unless an earlier entry planned the same one.
@@ -122,17 +138,18 @@ public:
         const uint32_t tag = m_source.Tag(entry);
         const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
         const size_t hash = std::hash<std::string_view> {}(bytes) ^ tag;
-        const auto [first, last] = m_byHash.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            const Record& record = m_records[it->second];
-            if (record.size != content.size() || m_source.Tag(record.entry) != tag) continue;
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = hash & mask;
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            const Record& record = m_records[m_slots[slot] - 1];
+            if (record.hash != hash || record.size != content.size() || m_source.Tag(record.entry) != tag) continue;
             m_source.Content(record.entry, &m_scratch);
             if (m_scratch == content) return record.offset;
         }
         const uint64_t size = lexstore::kDataHeadSize + content.size();
         const uint64_t offset = OffsetFor(size);
-        m_byHash.emplace(hash, m_records.size());
-        m_records.push_back({entry, content.size(), offset});
+        m_records.push_back({entry, static_cast<uint32_t>(content.size()), offset, hash});
+        m_slots[slot] = static_cast<uint32_t>(m_records.size());
         m_layout.records.push_back({entry, offset});
         m_layout.dataSize = offset + size;
         m_lastIsEmpty = content.empty();
@@ -145,8 +162,9 @@ public:
 private:
     struct Record {
         uint32_t entry;
-        size_t size;
+        uint32_t size;  // a content fits the 32-bit length of its data record
         uint64_t offset;
+        size_t hash;
     };
 
     // A record goes after the one before, unless it would then cross more
@@ -164,7 +182,7 @@ private:
     uint32_t m_blockSize;
     Layout& m_layout;
     std::vector<Record> m_records;
-    std::unordered_multimap<size_t, size_t> m_byHash;
+    std::vector<uint32_t> m_slots;
     std::vector<uint8_t> m_scratch;
     bool m_lastIsEmpty = false;
 };
@@ -350,8 +368,8 @@ bool CheckOptions(const BuildOptions& options, std::string* error) {
         *error = "the block size must be between 1 and 64 MiB";
     } else if (options.bucketSize == 0 || options.bucketSize > 0xFFFF) {
         *error = "the bucket size must be between 1 and 65535";
-    } else if (options.maxKeyLength == 0 || options.maxKeyLength > 0xFFFF) {
-        *error = "the longest key allowed must be between 1 and 65535 units";
+    } else if (options.maxKeyLength > kLongestKeyAllowed) {
+        *error = "the longest key allowed must be at most " + std::to_string(kLongestKeyAllowed) + " units";
     } else if (options.userData.size() > (1u << 30)) {
         *error = "the user data must stay under 1 GiB";
     } else {

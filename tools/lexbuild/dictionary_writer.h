@@ -13,12 +13,15 @@
 
 namespace lexbuild {
 
+// The longest key lexbuild writes, in UTF-16 units.
+constexpr uint32_t kLongestKeyAllowed = 0xFFFF;
+
 struct BuildOptions {
     uint32_t codec = 1;               // 0: blocks stored as is, 1: zlib
     uint32_t blockSize = 4096;        // bytes of logical image per block
     uint32_t bucketSize = 32;         // key records a leaf of the index tree may name
     uint32_t minScanRecords = 1;      // lower bound of one read of the key scan
-    uint32_t maxKeyLength = 255;      // longer keys are refused
+    uint32_t maxKeyLength = 0;        // longer keys are refused; 0: as long as the longest key
     bool checksum = true;             // header CRC-16 over header and user data
     std::vector<uint8_t> userData;
     uint32_t dictionaryId = 0;
@@ -63,8 +66,8 @@ private:
 
 // Sorts the entries into key order and writes the whole file. Fails, with a
 // message, on no entries, identical keys, keys that are too long or hold a
-// NUL, a dictionary too large for the format, or a sink that fails (its
-// WriteFailure).
+// NUL (each named with its origin), a dictionary too large for the
+// format, or a sink that fails (its WriteFailure).
 bool BuildDictionary(const EntrySource& source, const BuildOptions& options, ByteSink* sink,
                      std::string* error);
 bool BuildDictionary(const std::vector<SourceEntry>& entries, const BuildOptions& options,

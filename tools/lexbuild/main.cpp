@@ -1,9 +1,12 @@
 // lexbuild: compiles a tab-separated source, a dictd database or a list of
 // IPv4 ranges into a compiled dictionary file.
 #include "command_line.h"
+#include "dictionary_description.h"
 #include "dictionary_writer.h"
 #include "options.h"
+#include "piece_source.h"
 #include "source_readers.h"
+#include "stardict_reader.h"
 #include "utf.h"
 
 #include <algorithm>
@@ -42,6 +45,8 @@ const char kUsageHead[] =
     "  dictd  a dictd database: INPUT is the .index file (3 or 4 columns); the\n"
     "         text is the .dict.dz or .dict file beside it, or the file named\n"
     "         by --dict\n"
+    "  stardict  a StarDict dictionary: INPUT is the .ifo file; the .idx (or\n"
+    "         .idx.gz), .dict.dz (or .dict) and .syn files beside it are read\n"
     "  ip     UTF-8 lines ADDRESS<TAB>TEXT: an IP-address dictionary of ranges\n"
     "         (below)\n"
     "\n"
@@ -49,14 +54,15 @@ const char kUsageHead[] =
 
 const Option kOptions[] = {
     {"--output", "-o", "FILE", "the dictionary to write"},
-    {"--format", nullptr, "tsv|dictd|ip", "the input format"},
+    {"--format", nullptr, "tsv|dictd|stardict|ip", "the input format"},
     {"--dict", nullptr, "FILE", "the text of a dictd database"},
     {"--duplicates", nullptr, "error|first|merge",
      "a key given more than once: an error naming both\n"
      "lines (default for tsv), the first one kept and the\n"
      "later ones left out silently, or one entry whose\n"
      "content joins all of them in input order (default\n"
-     "for dictd, where a headword names one sense a line)"},
+     "for dictd and stardict, where a headword names one\n"
+     "sense a line)"},
     {"--gap-text", nullptr, "TEXT",
      "the text of the addresses between two ranges of an\n"
      "IP list (default: empty)"},
@@ -64,9 +70,14 @@ const Option kOptions[] = {
     {"--block-size", nullptr, "N", "bytes of the image per block (default 4096)"},
     {"--bucket-size", nullptr, "N", "key records per leaf of the index tree (default 32)"},
     {"--min-scan-records", nullptr, "N", "key records one lookup reads at least (default 1)"},
-    {"--max-key-length", nullptr, "N", "longest key accepted, in UTF-16 units (default 255)"},
+    {"--max-key-length", nullptr, "N",
+     "longest key accepted, in UTF-16 units (default: as\n"
+     "long as the longest key of the input, at most 65535)"},
     {"--no-checksum", nullptr, nullptr, "leave the header checksum out"},
-    {"--user-data", nullptr, "FILE", "store FILE's bytes as the dictionary's user data"},
+    {"--user-data", nullptr, "FILE",
+     "store FILE's bytes as the dictionary's user data, in\n"
+     "place of the title and description a dictd or\n"
+     "StarDict input gives"},
     {"--locale", nullptr, "LCID", "locale identifier of the keys (default 0x0409)"},
     {"--dictionary-id", nullptr, "N", "identifier reported as the store id (default 0)"},
     {"--extra", nullptr, "N", "value reported as extra (default 0)"},
@@ -94,8 +105,16 @@ const char kUsageTail[] =
     "reports them as part of the range before. Starts given twice and ranges\n"
     "that overlap are errors.\n"
     "\n"
-    "Errors in the input are all reported, each with its line, up to 20; then\n"
-    "no dictionary is written.\n"
+    "dictd and StarDict: the database's title, address and description (dictd's\n"
+    "00-database-short, -url and -info entries, which are not headwords; the\n"
+    "StarDict .ifo's bookname, website and description) are kept in the\n"
+    "dictionary's user data, where lexquery FILE info shows them. StarDict\n"
+    "synonyms (.syn) are more keys of the entry they name; an entry's text is\n"
+    "the text fields of its record, one to a line.\n"
+    "\n"
+    "Errors in the input are all reported, each with its line (or entry of a\n"
+    "StarDict file), up to 20; then no dictionary is written. Empty keys are\n"
+    "errors.\n"
     "\n"
     "Lookups that ignore case fold the letters A-Z only: \"Apple\" finds\n"
     "\"apple\", \"ÉCOLE\" does not find \"école\".\n";
@@ -170,8 +189,10 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
         *error = "an input and an output (-o) are needed";
         return std::nullopt;
     }
-    if (line.format.empty()) line.format = EndsWith(line.input, ".index") ? "dictd" : "tsv";
-    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip") {
+    if (line.format.empty()) {
+        line.format = EndsWith(line.input, ".index") ? "dictd" : EndsWith(line.input, ".ifo") ? "stardict" : "tsv";
+    }
+    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip" && line.format != "stardict") {
         *error = "unknown format " + line.format;
         return std::nullopt;
     }
@@ -316,7 +337,7 @@ int Run(const std::vector<std::string>& args) {
 
     std::vector<SourceEntry> entries;
     std::vector<IpRange> ranges;
-    DictdDatabase database;
+    PieceSource database;
     InputErrors errors;
     bool read = false;
     if (line->format == "tsv") {
@@ -326,6 +347,9 @@ int Run(const std::vector<std::string>& args) {
         const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
         read = ReadDictdDatabase(line->input, dict, &database, &errors,
                                  line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
+    } else if (line->format == "stardict") {
+        read = ReadStardictDictionary(line->input, &database, &errors,
+                                      line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
     } else {
         read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
     }
@@ -339,8 +363,29 @@ int Run(const std::vector<std::string>& args) {
         return 1;
     }
 
-    const EntryList list(entries);
-    const EntrySource& source = line->format == "dictd" ? static_cast<const EntrySource&>(database) : list;
+    const EntryList list(entries, line->input);
+    const bool pieces = line->format == "dictd" || line->format == "stardict";
+    if (pieces) {
+        const std::vector<std::string>& notes = database.Notes();
+        for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
+            std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
+        }
+        if (notes.size() > InputErrors::kDefaultLimit) {
+            std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
+        }
+    }
+    const EntrySource& source = pieces ? static_cast<const EntrySource&>(database) : list;
+    // What the database says of itself is its user data, unless the user
+    // data is given.
+    if (pieces && database.Description()) {
+        if (line->userData.empty()) {
+            const std::string text = lexstore::tools::EncodeDescription(*database.Description());
+            line->options.userData.assign(text.begin(), text.end());
+        } else {
+            std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
+                                 "the user data\n", line->input.c_str());
+        }
+    }
     const size_t count = line->format == "ip" ? ranges.size() : source.Count();
     ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
     line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {

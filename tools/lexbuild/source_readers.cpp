@@ -1,12 +1,15 @@
 #include "source_readers.h"
 
-#include <zlib.h>
+#include "piece_source.h"
+#include "source_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -14,6 +17,7 @@
 #include <utility>
 
 #include "text_escapes.h"
+#include "text_lines.h"
 #include "utf.h"
 
 namespace lexbuild {
@@ -36,24 +40,6 @@ std::string AtLine(const std::string& path, size_t line, std::string_view what) 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 
-// Calls visit(lineNumber, line) for every non-empty line, without its line
-// break and one trailing CR. Line numbers count every line, empty ones too,
-// so that messages point where an editor does. Stops at the first false.
-template <typename Visit>
-bool ForEachLine(std::string_view text, Visit visit) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty()) continue;
-        if (!visit(lineNumber, line)) return false;
-    }
-    return true;
-}
 
 // The converter hides malformed bytes behind U+FFFD, while a genuine U+FFFD
 // survives the round trip unchanged, so only malformed input comes back
@@ -114,65 +100,6 @@ bool DecodeDictdNumber(std::string_view text, uint64_t* value) {
     }
     *value = result;
     return true;
-}
-
-bool Gunzip(const std::string& compressed, std::string* out, std::string* what) {
-    z_stream stream {};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
-        *what = "cannot start zlib";
-        return false;
-    }
-    struct End {
-        z_stream* stream;
-        ~End() { inflateEnd(stream); }
-    } end {&stream};
-
-    // avail_in is only 32 bits wide, so a huge file goes in by pieces.
-    constexpr size_t kMaxPiece = size_t {1} << 30;
-    size_t fed = 0;
-    std::vector<unsigned char> buffer(256 * 1024);
-    out->clear();
-    // The trailer holds the size of the last member's text (modulo 4 GiB);
-    // reserving it spares the copies of a growing string, which for a large
-    // database would double the memory it takes.
-    if (compressed.size() >= 18) {
-        const auto* tail = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
-        const uint32_t textSize = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
-        if (textSize / 64 <= compressed.size()) out->reserve(textSize);
-    }
-    for (;;) {
-        if (stream.avail_in == 0 && fed < compressed.size()) {
-            const size_t piece = std::min(compressed.size() - fed, kMaxPiece);
-            stream.next_in =
-                reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + fed));
-            stream.avail_in = static_cast<uInt>(piece);
-            fed += piece;
-        }
-        stream.next_out = buffer.data();
-        stream.avail_out = static_cast<uInt>(buffer.size());
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        out->append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
-        if (rc == Z_STREAM_END) {
-            // gzip allows members to be concatenated, and gzip -d reads them
-            // all; anything else after the end is padding it ignores too.
-            const size_t next = fed - stream.avail_in;
-            if (compressed.size() - next >= 2 && compressed[next] == '\x1F' &&
-                compressed[next + 1] == '\x8B') {
-                inflateReset(&stream);
-                continue;
-            }
-            return true;
-        }
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0 && fed == compressed.size()) {
-            *what = "gzip data cut short";
-            return false;
-        }
-        if (rc != Z_OK) {
-            *what = std::string("corrupt gzip data") +
-                    (stream.msg != nullptr ? std::string(" (") + stream.msg + ")" : std::string());
-            return false;
-        }
-    }
 }
 
 bool ParseQuad(std::string_view text, uint32_t* address) {
@@ -357,7 +284,6 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
     }
 
     std::vector<SourceEntry> result;
-    std::vector<size_t> firstLines;
     std::unordered_map<std::u16string, size_t> positions;
     std::string content;
     std::string what;
@@ -377,6 +303,7 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
 
         SourceEntry entry;
         const std::string key(line.substr(0, firstTab));
+        if (key.empty()) return fail("empty key (every entry needs a key)");
         if (!IsValidUtf8(key)) return fail("invalid UTF-8 in the key");
         entry.key = Utf8ToUtf16(key);
 
@@ -394,12 +321,12 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
 
         const auto [found, inserted] = positions.try_emplace(entry.key, result.size());
         if (inserted) {
+            entry.line = lineNumber;
             result.push_back(std::move(entry));
-            firstLines.push_back(lineNumber);
             return true;
         }
         SourceEntry& first = result[found->second];
-        const std::string firstLine = std::to_string(firstLines[found->second]);
+        const std::string firstLine = std::to_string(first.line);
         switch (duplicates) {
             case Duplicates::Error:
                 return fail("duplicate key " + Quoted(key) + ", first on line " + firstLine +
@@ -424,43 +351,95 @@ bool ReadTsvSource(const std::string& path, std::vector<SourceEntry>* entries, I
     return true;
 }
 
-bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
-                       DictdDatabase* database, InputErrors* errors, Duplicates duplicates) {
-    std::string index;
-    if (!ReadText(indexPath, &index, errors)) return false;
-    std::string dict;
-    {
-        std::string file;
-        std::string error;
-        if (!ReadFileBytes(dictPath, &file, &error)) return FailWhole(errors, error);
-        if (file.size() >= 2 && file[0] == '\x1F' && file[1] == '\x8B') {
-            std::string what;
-            if (!Gunzip(file, &dict, &what)) return FailWhole(errors, dictPath + ": " + what);
+namespace {
+
+// dictd keeps facts about a database under headwords that begin
+// "00-database-", or "00database" in databases whose index drops the
+// hyphens ("00-database-short", "00databaseshort"). Gives the fact's name
+// ("short"), or nothing for an ordinary headword.
+std::optional<std::string_view> DictdMetadataName(std::string_view headword) {
+    for (const std::string_view prefix : {"00-database-", "00database"}) {
+        if (headword.starts_with(prefix)) return headword.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
+// The value of a metadata entry as dictd's tools write it: often under its
+// own headword on the first line, indented, with blank lines around. Joined
+// into one line when oneLine; valid UTF-8 either way.
+std::string MetadataValue(std::string_view text, bool oneLine) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        at = end + 1;
+    }
+    const auto blank = [](std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; };
+    size_t first = 0;
+    if (!lines.empty() && DictdMetadataName(lines[0].substr(std::min(lines[0].find_first_not_of(" \t"), lines[0].size())))) {
+        first = 1;
+    }
+    while (first < lines.size() && blank(lines[first])) ++first;
+    size_t last = lines.size();
+    while (last > first && blank(lines[last - 1])) --last;
+    size_t indent = std::string_view::npos;
+    for (size_t i = first; i < last; ++i) {
+        if (!blank(lines[i])) indent = std::min(indent, lines[i].find_first_not_of(" \t"));
+    }
+    std::string value;
+    for (size_t i = first; i < last; ++i) {
+        if (oneLine) {
+            if (blank(lines[i])) continue;
+            if (!value.empty()) value += ' ';
+            value += lines[i].substr(lines[i].find_first_not_of(" \t"));
         } else {
-            dict = std::move(file);
+            if (i > first) value += '\n';
+            if (!blank(lines[i])) value += lines[i].substr(indent);
         }
     }
+    return Utf16ToUtf8(Utf8ToUtf16(value));
+}
 
-    struct Piece {
-        size_t entry, offset, length;
+// The title, address and description a dictd database gives in its
+// metadata entries; the long description stands in for a missing one.
+std::optional<lexstore::tools::DictionaryDescription> DictdDescription(
+    const std::unordered_map<std::string, std::pair<uint64_t, uint64_t>>& metadata, const SourceText& text) {
+    const auto value = [&](const char* name, bool oneLine) {
+        const auto found = metadata.find(name);
+        if (found == metadata.end()) return std::string();
+        std::string raw;
+        text.Append(found->second.first, found->second.second, &raw);
+        return MetadataValue(raw, oneLine);
     };
-    // Each key is held once: the set holds indices into keys and hashes
-    // and compares the keys they name.
-    std::vector<std::u16string> keys;
-    struct KeyHash {
-        const std::vector<std::u16string>* keys;
-        size_t operator()(size_t i) const { return std::hash<std::u16string> {}((*keys)[i]); }
-    };
-    struct KeyEqual {
-        const std::vector<std::u16string>* keys;
-        bool operator()(size_t a, size_t b) const { return (*keys)[a] == (*keys)[b]; }
-    };
-    std::unordered_set<size_t, KeyHash, KeyEqual> positions(0, KeyHash {&keys}, KeyEqual {&keys});
-    std::vector<Piece> pieces;
-    std::vector<size_t> firstLines;
+    lexstore::tools::DictionaryDescription description {value("short", true), value("url", true),
+                                                        value("info", false)};
+    if (description.description.empty()) description.description = value("long", false);
+    if (description.title.empty() && description.url.empty() && description.description.empty()) {
+        return std::nullopt;
+    }
+    return description;
+}
+
+}  // namespace
+
+bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
+                       PieceSource* database, InputErrors* errors, Duplicates duplicates) {
+    std::string index;
+    if (!ReadText(indexPath, &index, errors)) return false;
+    std::unique_ptr<SourceText> text;
+    {
+        std::string error;
+        text = OpenSourceFile(dictPath, &error);
+        if (text == nullptr) return FailWhole(errors, error);
+    }
+
     const auto lineCount = static_cast<size_t>(std::count(index.begin(), index.end(), '\n')) + 1;
-    keys.reserve(lineCount);
-    pieces.reserve(lineCount);
+    PieceSourceBuilder builder(duplicates, lineCount);
+    std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> metadata;
     ForEachLine(index, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](std::string_view why) {
             return errors->Add(AtLine(indexPath, lineNumber, why));
@@ -487,73 +466,50 @@ bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath
         if (!DecodeDictdNumber(lengthText, &length)) {
             return fail("bad length " + Quoted(lengthText) + " (dictd base64 expected)");
         }
-        if (offset > dict.size() || length > dict.size() - offset) {
+        if (length > PieceSourceBuilder::kLongestPiece) {
+            return fail("length " + std::to_string(length) + " is more than an entry can hold (4 GiB)");
+        }
+        if (offset > text->Size() || length > text->Size() - offset) {
             return fail("offset " + std::to_string(offset) + " and length " +
                         std::to_string(length) + " run past the end of " + dictPath + " (" +
-                        std::to_string(dict.size()) + " bytes of text)");
+                        std::to_string(text->Size()) + " bytes of text)");
         }
-        const Piece piece {keys.size(), static_cast<size_t>(offset), static_cast<size_t>(length)};
 
-        // Real databases carry stray Latin-1 and the like; losing a character
-        // to U+FFFD beats refusing the whole dictionary.
         const std::string_view headword = line.substr(0, firstTab);
-        keys.push_back(Utf8ToUtf16(std::string(headword)));
-        const auto [found, inserted] = positions.insert(keys.size() - 1);
-        if (inserted) {
-            pieces.push_back(piece);
-            firstLines.push_back(lineNumber);
+        if (const auto name = DictdMetadataName(headword)) {
+            metadata.try_emplace(std::string(*name), offset, length);
             return true;
         }
-        keys.pop_back();
-        switch (duplicates) {
-            case Duplicates::Error:
-                return fail("duplicate headword " + Quoted(headword) + ", first on line " +
-                            std::to_string(firstLines[*found]) +
-                            " (--duplicates first or merge keeps one entry)");
-            case Duplicates::First:
-                return true;
-            case Duplicates::Merge:
-                pieces.push_back({*found, piece.offset, piece.length});
-                return true;
+        // dictd's index writers leave a headword of punctuation alone
+        // empty; no lookup reaches such an entry, and the rest of the
+        // database is still worth compiling.
+        if (headword.empty()) {
+            builder.Note(AtLine(indexPath, lineNumber, kEmptyHeadwordLeftOut));
+            return true;
+        }
+        // Real databases carry stray Latin-1 and the like; losing a character
+        // to U+FFFD beats refusing the whole dictionary.
+        uint32_t firstLine = 0;
+        if (!builder.Add(Utf8ToUtf16(std::string(headword)), offset, length,
+                         static_cast<uint32_t>(lineNumber), &firstLine)) {
+            return fail("duplicate headword " + Quoted(headword) + ", first on line " +
+                        std::to_string(firstLine) + " (--duplicates first or merge keeps one entry)");
         }
         return true;
     });
     if (errors->Any()) return false;
-    positions.clear();
-    firstLines = {};
     index = {};
-
-    // Stable, so that each entry's pieces stay in index order.
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.entry < b.entry; });
-    database->m_text = std::move(dict);
-    database->m_keys = std::move(keys);
-    database->m_pieces.clear();
-    database->m_pieces.reserve(pieces.size());
-    database->m_firstPiece.assign(1, 0);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        database->m_pieces.push_back({pieces[i].offset, pieces[i].length});
-        if (i + 1 == pieces.size() || pieces[i + 1].entry != pieces[i].entry) {
-            database->m_firstPiece.push_back(i + 1);
-        }
-    }
+    auto description = DictdDescription(metadata, *text);
+    builder.Finish(
+        std::move(text), [](std::string_view bytes, std::string* out) { out->append(bytes); },
+        [indexPath](uint32_t line) { return indexPath + ":" + std::to_string(line); }, std::move(description),
+        database);
     return true;
-}
-
-void DictdDatabase::Content(size_t index, std::vector<uint8_t>* content) const {
-    // Joined before converting, so that a sequence cut by the join comes
-    // out as one merged text would.
-    std::string joined;
-    for (size_t p = m_firstPiece[index]; p < m_firstPiece[index + 1]; ++p) {
-        if (p > m_firstPiece[index]) joined += "\n\n";
-        joined.append(m_text, m_pieces[p].offset, m_pieces[p].length);
-    }
-    *content = Utf16LeBytes(Utf8ToUtf16(joined));
 }
 
 bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
                      std::vector<SourceEntry>* entries, InputErrors* errors, Duplicates duplicates) {
-    DictdDatabase database;
+    PieceSource database;
     if (!ReadDictdDatabase(indexPath, dictPath, &database, errors, duplicates)) return false;
     std::vector<SourceEntry> result(database.Count());
     for (size_t i = 0; i < result.size(); ++i) {

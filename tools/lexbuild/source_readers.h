@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lexbuild {
@@ -15,6 +16,7 @@ struct SourceEntry {
     std::u16string key;
     uint32_t tag = 0;
     std::vector<uint8_t> content;
+    size_t line = 0;  // the source line it was first read from; 0 when it has none
 };
 
 // One range of an IP-address dictionary: from start up to the next range's
@@ -35,21 +37,30 @@ public:
     virtual uint32_t Tag(size_t index) const = 0;
     // The content as stored: UTF-16LE from the readers. Replaces *content.
     virtual void Content(size_t index, std::vector<uint8_t>* content) const = 0;
+    // Where the entry was read, for messages: "path:line", or "path: entry N"
+    // for a binary input; empty when it was not read from a file.
+    virtual std::string Origin(size_t index) const = 0;
 };
 
-// Entries already in memory.
+// Entries already in memory, read from path when it is given.
 class EntryList final : public EntrySource {
 public:
-    explicit EntryList(const std::vector<SourceEntry>& entries) : m_entries(entries) {}
+    explicit EntryList(const std::vector<SourceEntry>& entries, std::string path = {})
+        : m_entries(entries), m_path(std::move(path)) {}
     size_t Count() const override { return m_entries.size(); }
     const std::u16string& Key(size_t index) const override { return m_entries[index].key; }
     uint32_t Tag(size_t index) const override { return m_entries[index].tag; }
     void Content(size_t index, std::vector<uint8_t>* content) const override {
         *content = m_entries[index].content;
     }
+    std::string Origin(size_t index) const override {
+        const size_t line = m_entries[index].line;
+        return m_path.empty() || line == 0 ? std::string() : m_path + ":" + std::to_string(line);
+    }
 
 private:
     const std::vector<SourceEntry>& m_entries;
+    std::string m_path;
 };
 
 // What to do with a key that occurs more than once in one input.
@@ -117,34 +128,19 @@ bool ReadDictdSource(const std::string& indexPath, const std::string& dictPath,
                      std::vector<SourceEntry>* entries, InputErrors* errors,
                      Duplicates duplicates = Duplicates::Merge);
 
-class DictdDatabase;
+class PieceSource;
 
-// Reads a dictd database as ReadDictdSource does, without converting its texts.
+// The note of a dictd or StarDict entry left out for its empty headword.
+inline constexpr std::string_view kEmptyHeadwordLeftOut = "empty headword, entry left out (no lookup could reach it)";
+
+// Reads a dictd database as ReadDictdSource does, without converting its
+// texts. Its metadata entries ("00-database-short", "-url", "-info", and
+// the like) are not headwords: short, url and info (or long) become the
+// source's description. Entries with an empty headword are left out, each
+// with a note.
 bool ReadDictdDatabase(const std::string& indexPath, const std::string& dictPath,
-                       DictdDatabase* database, InputErrors* errors,
+                       PieceSource* database, InputErrors* errors,
                        Duplicates duplicates = Duplicates::Merge);
-
-// A dictd database as the compiler reads it: the text is held once and
-// each entry is a list of pieces of it, converted to UTF-16 only when its
-// content is asked for.
-class DictdDatabase final : public EntrySource {
-public:
-    size_t Count() const override { return m_keys.size(); }
-    const std::u16string& Key(size_t index) const override { return m_keys[index]; }
-    uint32_t Tag(size_t) const override { return 0; }
-    void Content(size_t index, std::vector<uint8_t>* content) const override;
-
-private:
-    friend bool ReadDictdDatabase(const std::string&, const std::string&, DictdDatabase*,
-                                  InputErrors*, Duplicates);
-    struct Piece {
-        size_t offset, length;
-    };
-    std::string m_text;
-    std::vector<std::u16string> m_keys;
-    std::vector<Piece> m_pieces;       // grouped by entry, in index order within each
-    std::vector<size_t> m_firstPiece;  // entry i has pieces [m_firstPiece[i], m_firstPiece[i + 1])
-};
 
 // UTF-8 lines "ADDRESS<TAB>text", where ADDRESS is a start a.b.c.d (the
 // range runs up to the next start), a range a.b.c.d-e.f.g.h, or a block

@@ -33,7 +33,7 @@ complete_line() {
 while IFS='|' read -r name line expected; do
   check "$name" "$expected" "$(complete_line "$line")"
 done <<'ROWS'
-lexbuild-format-values|lexbuild --format |dictd ip tsv
+lexbuild-format-values|lexbuild --format |dictd ip stardict tsv
 lexbuild-codec-values|lexbuild --codec |0 1
 lexbuild-duplicates-values|lexbuild words.tsv --duplicates |error first merge
 lexbuild-duplicates-prefix|lexbuild --duplicates f|first

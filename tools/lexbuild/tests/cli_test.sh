@@ -19,6 +19,29 @@ printf '10.0.0.0/8\tten\n10.1.0.0\tinside\n' > "$dir/overlap.txt"
 printf '10.0.0.0\tten\n10.0.0\tshort\n10.0.0.5 text after a space\n' > "$dir/badip.txt"
 printf 'not a dictionary, only text' | gzip > "$dir/words.dict.dz"
 "$lexbuild" "$dir/good.tsv" -o "$dir/compiled.dic" > /dev/null
+# A key of 283 characters (as in freedict-deu-eng), an empty key in each
+# kind of source, a dictd database with its metadata entries, and StarDict
+# dictionaries (made by stardict-tools when they are installed).
+long=$(printf 'x%.0s' $(seq 1 283))
+printf 'short\tx\n%s\ty\n' "$long" > "$dir/long.tsv"
+printf 'one\tx\n\tno key\n' > "$dir/empty.tsv"
+printf 'intro\n00-database-short\n   Test Words\n00-database-url\n   https://example.org/\n00databaseinfo\n   About the words\nred fruit\n' > "$dir/meta.dict"
+printf '00-database-short\tG\tg\n00-database-url\tm\to\n00databaseinfo\tBO\ti\napple\tBw\tK\n\tA\tF\n' > "$dir/meta.index"
+head -4 "$dir/meta.index" > "$dir/meta-ok.index"
+printf 'settings' > "$dir/user.bin"
+tabfile=/usr/lib/stardict-tools/tabfile
+if [ -x "$tabfile" ]; then
+  printf 'apple\ta fruit\\nred\nbanana\tyellow\n\xC3\xBCber\tover\n' > "$dir/words.txt"
+  (cd "$dir" && "$tabfile" words.txt > /dev/null 2>&1)
+  cp "$dir/words.ifo" "$dir/cut.ifo"; cp "$dir/words.dict.dz" "$dir/cut.dict.dz"; head -c 20 "$dir/words.idx" > "$dir/cut.idx"
+  sed -i 's/idxfilesize=.*/idxfilesize=20/' "$dir/cut.ifo"
+  stardict_rows="stardict|0|out.dic: 3 entries|\$dir/words.ifo -o \$dir/out.dic
+stardict-named|0|out.dic: 3 entries|--format stardict \$dir/words.ifo -o \$dir/out.dic
+stardict-cut-short|1|cut.idx: entry 2 at offset 14: cut short at the end of the file|\$dir/cut.ifo -o \$dir/out.dic"
+else
+  echo "stardict-tools are not installed: the StarDict rows are left out"
+  stardict_rows=
+fi
 
 # Rows: name, expected exit status, a piece of the expected output
 # (standard output and error together), the arguments. Runs write out.dic;
@@ -69,7 +92,27 @@ ip|0|out.dic: 3 ranges|--format ip $dir/ranges.txt -o $dir/out.dic
 ip-overlap|1|$dir/overlap.txt:2: start 10.1.0.0 lies in the range 10.0.0.0-10.255.255.255 of line 1|--format ip $dir/overlap.txt -o $dir/out.dic
 ip-bad-address|1|$dir/badip.txt:2: bad IPv4 address "10.0.0"|--format ip $dir/badip.txt -o $dir/out.dic
 ip-line-not-folded|1|$dir/badip.txt:3: address<TAB>text expected|--format ip $dir/badip.txt -o $dir/out.dic
+long-key-fits|0|out.dic: 2 entries|$dir/long.tsv -o $dir/out.dic
+long-key-past-limit|1|lexbuild: $dir/long.tsv:2: key too long (283 units, at most 255 by --max-key-length)|--max-key-length 255 $dir/long.tsv -o $dir/out.dic
+empty-key|1|lexbuild: $dir/empty.tsv:2: empty key|$dir/empty.tsv -o $dir/out.dic
+empty-dictd-headword|0|lexbuild: note: $dir/meta.index:5: empty headword, entry left out (no lookup could reach it)|$dir/meta.index -o $dir/out.dic
+dictd-metadata|0|out.dic: 1 entries|$dir/meta-ok.index --dict $dir/meta.dict -o $dir/out.dic
+dictd-metadata-and-user-data|0|note: the title and description of $dir/meta-ok.index are left out; --user-data gives the user data|$dir/meta-ok.index --dict $dir/meta.dict --user-data $dir/user.bin -o $dir/out.dic
+help-stardict|0|stardict  a StarDict dictionary: INPUT is the .ifo file|--help
+$stardict_rows
 ROWS
+
+# The user data of a compiled dictd database: its title, address and
+# description, and none of the metadata entries as a headword.
+"$lexbuild" "$dir/meta-ok.index" --dict "$dir/meta.dict" -o "$dir/meta.dic" > /dev/null
+described=$(printf 'lexstore-description 1\ntitle: Test Words\nurl: https://example.org/\ndescription: About the words\n')
+check dictd-description "$described" "$(tail -c +117 "$dir/meta.dic" | head -c $((${#described} + 1)))"
+check dictd-metadata-not-a-headword "apple" "$("$lexquery" "$dir/meta.dic" key 0 2>&1)"
+if [ -x "$tabfile" ]; then
+  "$lexbuild" "$dir/words.ifo" -o "$dir/words.dic" > /dev/null
+  check stardict-entry "$(printf 'apple  [entry 0, tag 0]\na fruit\nred')" "$("$lexquery" "$dir/words.dic" entry 0 2>&1)"
+  check stardict-title "title: words" "$(tail -c +117 "$dir/words.dic" | head -c 36 | tail -n 1)"
+fi
 
 # Lookups in a compiled IP list: the address in the gap between two ranges
 # finds the gap's own entry, not the range before.

@@ -519,6 +519,46 @@ TEST(DictionaryWriter, RefusesBadInput) {
     EXPECT_TRUE(BuildDictionary({Entry(u"Same", "1"), Entry(u"same", "2")}, {}, &file, &error)) << error;
 }
 
+// The longest key decides the limit unless one is given; a key the limit
+// refuses is named with the line it came from.
+TEST(DictionaryWriter, FitsTheLongestKeyAndNamesTheLineOfAKeyItRefuses) {
+    struct Case {
+        const char* name;
+        size_t longKey;       // units of the key on line 3
+        uint32_t limit;       // --max-key-length; 0: not given
+        uint32_t headerLongest;  // 0: refused
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a long key fits by default", 283, 0, 283, ""},
+        {"the most a dictionary holds", kLongestKeyAllowed, 0, kLongestKeyAllowed, ""},
+        {"one more than that", kLongestKeyAllowed + 1, 0, 0,
+         "words.tsv:3: key too long (65536 units, at most 65535, the most a dictionary holds and "
+         "--max-key-length allows): \"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk\"..."},
+        {"a limit given and kept", 255, 255, 255, ""},
+        {"a limit given and passed", 283, 255, 0,
+         "words.tsv:3: key too long (283 units, at most 255 by --max-key-length)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SourceEntry> entries = {Entry(u"short", "a"), Entry(std::u16string(c.longKey, u'k'), "b"),
+                                            Entry(u"zebra", "c")};
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].line = 2 * i + 1;
+        BuildOptions options;
+        options.maxKeyLength = c.limit;
+        std::vector<uint8_t> file;
+        std::string error;
+        MemorySink sink(&file);
+        const bool built = BuildDictionary(EntryList(entries, "words.tsv"), options, &sink, &error);
+        EXPECT_EQ(built, c.headerLongest != 0) << error;
+        if (built) {
+            EXPECT_EQ(ReadImage(file).header.maxKeyLength, c.headerLongest);
+        } else {
+            EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+        }
+    }
+}
+
 // A sink whose n-th write fails, standing for a file that fills its disk.
 class FailingSink final : public ByteSink {
 public:

@@ -1,5 +1,7 @@
 #include "source_readers.h"
 
+#include "piece_source.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -87,7 +90,6 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
                                    "apple\t1\tred fruit\r\n"
                                    "\n"
                                    "\r\n"
-                                   "\t7\t\n"
                                    "caf\xC3\xA9\t0x10\t\xE4\xB8\xAD\xF0\x9F\x98\x80\n"
                                    "Apple\t2\tagain");
     std::vector<SourceEntry> entries;
@@ -99,7 +101,6 @@ TEST(TsvSource, ReadsEntriesInFileOrder) {
     const std::vector<uint8_t> nonBmp = {0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE};
     const std::vector<EntryTuple> expected = {
         {u"apple", 1, Le(u"red fruit")},
-        {u"", 7, {}},
         {u"caf\u00E9", 16, nonBmp},
         {u"Apple", 2, Le(u"again")},
     };
@@ -210,6 +211,8 @@ TEST(TsvSource, RejectsBadLinesNamingTheLine) {
         {"k\t1\ta\\qb", "unknown escape \\q"},
         {"k\t1\tend\\", "backslash at the end"},
         {"\xFFk\t1\tx", "UTF-8 in the key"},
+        {"\t7\tx", "empty key"},
+        {"\tx", "empty key"},
         {"k\t1\t\xC3(", "UTF-8 in the content"},
         {"k\t1\t\xED\xA0\x80", "UTF-8 in the content"},  // an encoded surrogate
     };
@@ -389,6 +392,81 @@ TEST(DictdSource, RejectsBadIndexLinesNamingTheLine) {
         EXPECT_FALSE(ReadDictdSource(indexPath, dictPath, &entries, &error));
         EXPECT_THAT(error.Text(), StartsWith(indexPath + ":" + std::to_string(c.line) + ": "));
         EXPECT_THAT(error.Text(), HasSubstr(c.mentions));
+    }
+}
+
+// dictd's base64 of a number, for indexes written here.
+std::string DictdNumber(size_t value) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value % 64]);
+        value /= 64;
+    } while (value != 0);
+    return text;
+}
+
+TEST(DictdSource, MetadataEntriesDescribeTheDatabaseInsteadOfBeingHeadwords) {
+    using Description = lexstore::tools::DictionaryDescription;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;  // headword, text
+        std::optional<Description> description;
+        std::vector<std::u16string> keys;
+    };
+    const Case cases[] = {
+        {"named with hyphens, each text under its own headword",
+         {{"00-database-url", "00-database-url\n   ftp://example.org/words\n"},
+          {"00-database-short", "00-database-short\n   The Words   \n   v.1\n"},
+          {"00-database-info", "00-database-info\n   First line\n\n     indented\n   last\n\n"},
+          {"00-database-long", "a longer description"},
+          {"00-database-allchars", "\n"},
+          {"00 gauge", "a model railway gauge"},
+          {"apple", "a fruit"}},
+         Description {"The Words v.1", "ftp://example.org/words", "First line\n\n  indented\nlast"},
+         {u"00 gauge", u"apple"}},
+        {"named without hyphens",
+         {{"00databaseshort", "German - English dictionary\n"},
+          {"00databaseurl", "https://example.org/\n"},
+          {"00databasedictfmt1130", "00-database-dictfmt-1.13.0\n"},
+          {"00databaseutf8", "\n"},
+          {"haus", "house"}},
+         Description {"German - English dictionary", "https://example.org/", ""},
+         {u"haus"}},
+        {"the long description when there is no other",
+         {{"00-database-long", "00-database-long\n    Words and more\n"}, {"word", "w"}},
+         Description {"", "", "Words and more"},
+         {u"word"}},
+        {"none", {{"00-databasealphabet", "abc"}, {"word", "w"}}, std::nullopt, {u"00-databasealphabet", u"word"}},
+        // An empty headword is left out with a note (below), not taken for metadata.
+        {"an empty headword", {{"", "\xC2\xB4 an accent"}, {"word", "w"}}, std::nullopt, {u"word"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string index, dict;
+        for (const auto& [headword, text] : c.entries) {
+            index += headword + "\t" + DictdNumber(dict.size()) + "\t" + DictdNumber(text.size()) + "\n";
+            dict += text;
+        }
+        TempDir dir;
+        const std::string indexPath = Write(dir, "db.index", index);
+        const std::string dictPath = Write(dir, "db.dict", dict);
+        PieceSource database;
+        InputErrors errors;
+        ASSERT_TRUE(ReadDictdDatabase(indexPath, dictPath, &database, &errors)) << errors.Text();
+        std::vector<std::u16string> keys;
+        for (size_t i = 0; i < database.Count(); ++i) keys.push_back(database.Key(i));
+        EXPECT_EQ(keys, c.keys);
+        const bool empty = c.entries[0].first.empty();
+        EXPECT_EQ(database.Notes(), empty ? std::vector<std::string> {indexPath + ":1: " +
+                                                                       std::string(kEmptyHeadwordLeftOut)}
+                                          : std::vector<std::string> {});
+        ASSERT_EQ(database.Description().has_value(), c.description.has_value());
+        if (c.description) {
+            EXPECT_EQ(database.Description()->title, c.description->title);
+            EXPECT_EQ(database.Description()->url, c.description->url);
+            EXPECT_EQ(database.Description()->description, c.description->description);
+        }
     }
 }
 
