@@ -22,22 +22,25 @@ std::string TakeString(char* text) {
 }
 
 // Dictionaries compiled from dictd's files carry their short description
-// as an entry of their own; its first line names the dictionary.
+// as an entry of its own: the headword again, then the description, on a
+// line of its own.
 std::string ShortDescription(lexstore_dictionary* dictionary) {
-    for (const char* word : {"00-database-short", "00databaseshort"}) {
+    for (const std::string word : {"00-database-short", "00databaseshort"}) {
         uint32_t index = 0;
         int found = 0;
-        if (lexstore_find(dictionary, word, &index, &found) != LEXSTORE_OK || found == LEXSTORE_FOUND_NEAREST) continue;
-        char* text = nullptr;
-        if (lexstore_entry(dictionary, index, &text, nullptr) != LEXSTORE_OK) continue;
-        std::string line = TakeString(text);
-        line = line.substr(0, line.find('\n'));
-        // The entry repeats its headword on its first line.
-        const size_t start = line.find_first_not_of(" \t", line.rfind(word, 0) == 0 ? std::string(word).size() : 0);
+        if (lexstore_find(dictionary, word.c_str(), &index, &found) != LEXSTORE_OK || found == LEXSTORE_FOUND_NEAREST) {
+            continue;
+        }
+        char* read = nullptr;
+        if (lexstore_entry(dictionary, index, &read, nullptr) != LEXSTORE_OK) continue;
+        std::string text = TakeString(read);
+        if (text.rfind(word, 0) == 0) text.erase(0, word.size());
+        const size_t start = text.find_first_not_of(" \t\r\n");
         if (start == std::string::npos) continue;
-        line = line.substr(start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) return line;
+        const size_t end = text.find_first_of("\r\n", start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        return line;
     }
     return "";
 }
