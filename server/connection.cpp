@@ -32,7 +32,12 @@ void Connection::Refuse(asio::ip::tcp::socket socket, const std::string& text) {
 void Connection::ArmTimer() {
     m_timer.expires_after(std::chrono::seconds(m_server.IdleSeconds()));
     m_timer.async_wait([self = shared_from_this()](const asio::error_code& error) {
-        if (!error) self->Close();  // cancelled waits come with an error
+        if (error) return;  // a cancelled wait: the client moved on
+        // A silent or stalled client is cut off at once: what it did not
+        // read is dropped rather than kept in the system's buffers.
+        asio::error_code ignored;
+        self->m_socket.set_option(asio::socket_base::linger(true, 0), ignored);
+        self->Close();
     });
 }
 
