@@ -19,14 +19,12 @@ Connection::~Connection() { m_server.Leave(); }
 void Connection::Start() { Send(m_session.Greeting(), false); }
 
 void Connection::Refuse(asio::ip::tcp::socket socket, const std::string& text) {
-    auto held = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
-    auto message = std::make_shared<std::string>(text);
     // The client is not waited for: what the socket's buffer takes is sent.
-    held->non_blocking(true);
     asio::error_code ignored;
-    held->write_some(asio::buffer(*message), ignored);
-    held->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    held->close(ignored);
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(text), ignored);
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
 void Connection::ArmTimer() {

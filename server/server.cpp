@@ -6,6 +6,7 @@
 
 namespace lexd {
 
+// The first worker's loop also runs the acceptor and the signal handler.
 Server::Server(Catalog& catalog, const Settings& settings)
     : m_catalog(catalog), m_settings(settings), m_acceptor(m_workers.emplace_back(std::make_unique<Worker>())->context),
       m_signals(m_workers.front()->context, SIGINT, SIGTERM) {

@@ -28,14 +28,15 @@ bool EndsWith(const std::u32string& text, const std::u32string& end) {
     return text.size() >= end.size() && std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()));
 }
 
-// Whether a and b are at most one edit apart: a character inserted,
-// removed or replaced, or two neighbours exchanged.
-bool WithinOneEdit(const std::u32string& a, const std::u32string& b) {
+// Whether a and b are exactly one edit apart: a character inserted,
+// removed or replaced, or two neighbours exchanged. (Equal words are not:
+// the exact strategy finds those.)
+bool OneEditApart(const std::u32string& a, const std::u32string& b) {
     const size_t la = a.size(), lb = b.size();
     if (la > lb + 1 || lb > la + 1) return false;
     size_t prefix = 0;
     while (prefix < la && prefix < lb && a[prefix] == b[prefix]) ++prefix;
-    if (prefix == la && prefix == lb) return true;
+    if (prefix == la && prefix == lb) return false;
     size_t suffix = 0;
     while (suffix < la - prefix && suffix < lb - prefix && a[la - 1 - suffix] == b[lb - 1 - suffix]) ++suffix;
     const size_t restA = la - prefix - suffix, restB = lb - prefix - suffix;
@@ -113,7 +114,7 @@ const std::vector<StrategyInfo>& Strategies() {
         {"suffix", "Match suffixes"},
         {"substring", "Match substring occurring anywhere in a headword"},
         {"re", "Regular expressions (ICU syntax)"},
-        {"lev", "Match headwords within one edit (Levenshtein distance one)"},
+        {"lev", "Match headwords one edit away (Levenshtein distance one)"},
         {"soundex", "Match using SOUNDEX algorithm"},
         {"word", "Match separate words within headwords"},
     };
@@ -160,7 +161,7 @@ MatchOutcome MatchHeadwords(const Database& database, const std::string& strateg
     } else if (strategy == "re") {
         return MatchPattern(database, word, limit, positions);
     } else if (strategy == "lev") {
-        Scan(database, [&](const Headword& h) { return WithinOneEdit(h.folded, folded); }, limit, positions);
+        Scan(database, [&](const Headword& h) { return OneEditApart(h.folded, folded); }, limit, positions);
     } else if (strategy == "soundex") {
         const std::string code = Soundex(word);
         if (!code.empty()) Scan(database, [&](const Headword& h) { return Soundex(h.key) == code; }, limit, positions);

@@ -169,6 +169,8 @@ TEST_F(Served, EveryStrategyFindsItsHeadwords) {
         {"lev", "appel", {"Apple", "apple"}},
         {"lev", "cafe", {"caf\xc3\xa9"}},
         {"lev", "grappler", {"grapple"}},
+        {"lev", "apple pi", {"apple pie"}},
+        {"lev", "APPLE PIE", {}},  // the word itself is no edit away
         {"soundex", "Rupert", {"robert"}},
         {"word", "pie", {"apple pie"}},
         {"word", "APPLE", {"Apple", "apple", "apple pie"}},

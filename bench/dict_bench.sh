@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# lexd against dictd on the same data in the same run, on 127.0.0.1 only:
+# queries per second and the 99th-percentile latency of DEFINE and of MATCH
+# lev at 1, 16 and 128 clients, each cell bounded in time, the resident
+# memory of each server after its runs, and lexd's ratios to dictd.
+# Usage: bench/dict_bench.sh BUILD_BIN_DIR [WORK_DIR] [SECONDS_PER_CELL]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/dict_servers.sh"
+bin=$1
+work=${2:-$(mktemp -d)}
+seconds=${3:-3}
+mkdir -p "$work"
+databases=(gcide wn)
+trap stop_servers EXIT
+compile_dictionaries "$bin/lexbuild" "$work" "${databases[@]}" || exit 1
+dictd_port=$((26000 + RANDOM % 1000)) lexd_port=$((27000 + RANDOM % 1000))
+start_dictd "$work" "$dictd_port" "${databases[@]}" || exit 1
+files=()
+for name in "${databases[@]}"; do files+=("$work/$name.dic"); done
+start_lexd_on "$bin/lexd" "$lexd_port" "$work/lexd.log" "${files[@]}" || exit 1
+
+words=(apple house water light run table music dog computer garden
+       river stone bread green happy quick family window paper doctor)
+define=() match=()
+for word in "${words[@]}"; do
+  define+=("DEFINE gcide $word")
+  match+=("MATCH gcide lev $word")
+done
+
+declare -A result
+printf '%-8s %-8s %7s | %10s %10s | %10s %10s | %8s %8s\n' \
+  query clients "" "lexd qps" "dictd qps" "lexd p99" "dictd p99" "qps x" "p99 /"
+for kind in DEFINE "MATCH lev"; do
+  if [ "$kind" = DEFINE ]; then commands=("${define[@]}"); else commands=("${match[@]}"); fi
+  for clients in 1 16 128; do
+    for server in lexd dictd; do
+      if [ $server = lexd ]; then port=$lexd_port pid=$lexd_pid; else port=$dictd_port pid=$dictd_pid; fi
+      read -r _ qps _ p99 _ rss _ < <(timeout $((seconds * 4 + 30)) "$bin/dict_load" "$port" "$clients" "$seconds" "$pid" "${commands[@]}")
+      result[$server.qps]=${qps:-0} result[$server.p99]=${p99:-0} result[$server.rss]=${rss:-0}
+    done
+    printf '%-8s %-8s %7s | %10s %10s | %10s %10s | %8s %8s\n' "${kind% *}${kind#MATCH}" "$clients" "" \
+      "${result[lexd.qps]}" "${result[dictd.qps]}" "${result[lexd.p99]}" "${result[dictd.p99]}" \
+      "$(awk -v a="${result[lexd.qps]}" -v b="${result[dictd.qps]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
+      "$(awk -v a="${result[lexd.p99]}" -v b="${result[dictd.p99]}" 'BEGIN { printf "%.2f", a > 0 ? b / a : 0 }')"
+  done
+done
+echo "resident memory after the runs: lexd ${result[lexd.rss]} kB, dictd ${result[dictd.rss]} kB (with its children)"
+echo "(qps x: lexd's queries per second over dictd's; p99 /: dictd's 99th percentile over lexd's)"
