@@ -29,9 +29,10 @@ for word in "${words[@]}"; do
 done
 
 declare -A result
-printf '%-8s %-8s %7s | %10s %10s | %10s %10s | %8s %8s\n' \
-  query clients "" "lexd qps" "dictd qps" "lexd p99" "dictd p99" "qps x" "p99 /"
-for kind in DEFINE "MATCH lev"; do
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+row() { printf '%-10s %7s | %10s %10s | %9s %9s | %7s %7s\n' "$@"; }
+row query clients "lexd qps" "dictd qps" "lexd p99" "dictd p99" "qps x" "p99 /"
+for kind in DEFINE lev; do
   if [ "$kind" = DEFINE ]; then commands=("${define[@]}"); else commands=("${match[@]}"); fi
   for clients in 1 16 128; do
     for server in lexd dictd; do
@@ -39,11 +40,11 @@ for kind in DEFINE "MATCH lev"; do
       read -r _ qps _ p99 _ rss _ < <(timeout $((seconds * 4 + 30)) "$bin/dict_load" "$port" "$clients" "$seconds" "$pid" "${commands[@]}")
       result[$server.qps]=${qps:-0} result[$server.p99]=${p99:-0} result[$server.rss]=${rss:-0}
     done
-    printf '%-8s %-8s %7s | %10s %10s | %10s %10s | %8s %8s\n' "${kind% *}${kind#MATCH}" "$clients" "" \
-      "${result[lexd.qps]}" "${result[dictd.qps]}" "${result[lexd.p99]}" "${result[dictd.p99]}" \
-      "$(awk -v a="${result[lexd.qps]}" -v b="${result[dictd.qps]}" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')" \
-      "$(awk -v a="${result[lexd.p99]}" -v b="${result[dictd.p99]}" 'BEGIN { printf "%.2f", a > 0 ? b / a : 0 }')"
+    label=$kind
+    [ "$kind" = lev ] && label="MATCH lev"
+    row "$label" "$clients" "${result[lexd.qps]}" "${result[dictd.qps]}" "${result[lexd.p99]}" "${result[dictd.p99]}" \
+      "$(ratio "${result[lexd.qps]}" "${result[dictd.qps]}")" "$(ratio "${result[dictd.p99]}" "${result[lexd.p99]}")"
   done
 done
 echo "resident memory after the runs: lexd ${result[lexd.rss]} kB, dictd ${result[dictd.rss]} kB (with its children)"
-echo "(qps x: lexd's queries per second over dictd's; p99 /: dictd's 99th percentile over lexd's)"
+echo "qps x: lexd's queries per second over dictd's; p99 /: dictd's 99th-percentile latency (ms) over lexd's"

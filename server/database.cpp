@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace lexd {
 namespace {
@@ -89,6 +90,9 @@ std::unique_ptr<Database> Database::Load(const std::string& name, const std::str
     const auto& headwords = database->m_headwords;
     std::stable_sort(database->m_byFolded.begin(), database->m_byFolded.end(),
                      [&](uint32_t a, uint32_t b) { return headwords[a].folded < headwords[b].folded; });
+    std::set<char32_t> characters;
+    for (const Headword& headword : headwords) characters.insert(headword.folded.begin(), headword.folded.end());
+    database->m_alphabet.assign(characters.begin(), characters.end());
     database->m_description = ShortDescription(dictionary.get());
     if (database->m_description.empty()) database->m_description = name;
     return database;

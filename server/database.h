@@ -29,6 +29,8 @@ public:
     const std::vector<Headword>& Headwords() const { return m_headwords; }
     // Positions in Headwords() in the order of the folded keys.
     const std::vector<uint32_t>& ByFoldedKey() const { return m_byFolded; }
+    // Every character of the folded headwords, once, in ascending order.
+    const std::u32string& Alphabet() const { return m_alphabet; }
 
 private:
     std::string m_name;
@@ -36,6 +38,7 @@ private:
     std::string m_description;
     std::vector<Headword> m_headwords;
     std::vector<uint32_t> m_byFolded;
+    std::u32string m_alphabet;
 };
 
 // A database name from a file name: the name without its folder and its

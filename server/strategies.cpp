@@ -65,19 +65,66 @@ void Scan(const Database& database, const Test& test, size_t limit, std::vector<
     }
 }
 
+// The first position in the folded order whose key does not sort before word.
+std::vector<uint32_t>::const_iterator FirstNotBefore(const Database& database, const std::u32string& word) {
+    const auto& headwords = database.Headwords();
+    return std::lower_bound(database.ByFoldedKey().begin(), database.ByFoldedKey().end(), word,
+                            [&](uint32_t position, const std::u32string& probe) { return headwords[position].folded < probe; });
+}
+
 // Exact and prefix matches come from the folded order without a scan.
 void ScanFolded(const Database& database, const std::u32string& word, bool prefix, size_t limit,
                 std::vector<uint32_t>* positions) {
     const auto& headwords = database.Headwords();
-    const auto& order = database.ByFoldedKey();
-    auto it = std::lower_bound(order.begin(), order.end(), word,
-                               [&](uint32_t position, const std::u32string& probe) { return headwords[position].folded < probe; });
-    for (; it != order.end() && positions->size() < limit; ++it) {
+    for (auto it = FirstNotBefore(database, word); it != database.ByFoldedKey().end() && positions->size() < limit; ++it) {
         const std::u32string& folded = headwords[*it].folded;
         if (prefix ? !StartsWith(folded, word) : folded != word) break;
         positions->push_back(*it);
     }
     std::sort(positions->begin(), positions->end());
+}
+
+// The headwords one edit away. With a small alphabet it is cheaper to make
+// every word one edit away from the probe, from the characters the
+// headwords use, and look each up in the folded order than to compare
+// every headword; with a large one (a CJK dictionary, say) the scan is.
+void MatchOneEdit(const Database& database, const std::u32string& word, size_t limit,
+                  std::vector<uint32_t>* positions) {
+    const std::u32string& alphabet = database.Alphabet();
+    const size_t variants = (2 * word.size() + 1) * alphabet.size() + 2 * word.size();
+    if (variants > database.Headwords().size() / 8) {
+        Scan(database, [&](const Headword& h) { return OneEditApart(h.folded, word); }, limit, positions);
+        return;
+    }
+    std::vector<std::u32string> candidates;
+    for (size_t i = 0; i < word.size(); ++i) {
+        candidates.push_back(word.substr(0, i) + word.substr(i + 1));
+        if (i + 1 < word.size() && word[i] != word[i + 1]) {
+            std::u32string exchanged = word;
+            std::swap(exchanged[i], exchanged[i + 1]);
+            candidates.push_back(exchanged);
+        }
+    }
+    for (char32_t c : alphabet) {
+        for (size_t i = 0; i <= word.size(); ++i) {
+            candidates.push_back(word.substr(0, i) + c + word.substr(i));
+            if (i < word.size() && word[i] != c) {
+                std::u32string replaced = word;
+                replaced[i] = c;
+                candidates.push_back(replaced);
+            }
+        }
+    }
+    const auto& headwords = database.Headwords();
+    for (const std::u32string& candidate : candidates) {
+        for (auto it = FirstNotBefore(database, candidate);
+             it != database.ByFoldedKey().end() && headwords[*it].folded == candidate; ++it) {
+            positions->push_back(*it);
+        }
+    }
+    std::sort(positions->begin(), positions->end());
+    positions->erase(std::unique(positions->begin(), positions->end()), positions->end());
+    if (positions->size() > limit) positions->resize(limit);
 }
 
 MatchOutcome MatchPattern(const Database& database, const std::string& pattern, size_t limit,
@@ -161,7 +208,7 @@ MatchOutcome MatchHeadwords(const Database& database, const std::string& strateg
     } else if (strategy == "re") {
         return MatchPattern(database, word, limit, positions);
     } else if (strategy == "lev") {
-        Scan(database, [&](const Headword& h) { return OneEditApart(h.folded, folded); }, limit, positions);
+        MatchOneEdit(database, folded, limit, positions);
     } else if (strategy == "soundex") {
         const std::string code = Soundex(word);
         if (!code.empty()) Scan(database, [&](const Headword& h) { return Soundex(h.key) == code; }, limit, positions);

@@ -187,6 +187,59 @@ TEST_F(Served, EveryStrategyFindsItsHeadwords) {
     EXPECT_EQ(positions.size(), 2u);  // the limit holds
 }
 
+// Edit distance with exchanges of neighbours, by the textbook table: the
+// reference the lev strategy is held to.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// Every word of one to five letters of a, b and c: so many headwords over
+// so small an alphabet that lev builds the words one edit away rather than
+// comparing each headword.
+TEST(LevStrategy, FindsExactlyTheHeadwordsOneEditAway) {
+    std::vector<std::string> words = {""};
+    std::vector<std::string> all;
+    for (int length = 1; length <= 5; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& word : words) {
+            for (char c : {'a', 'b', 'c'}) longer.push_back(word + c);
+        }
+        all.insert(all.end(), longer.begin(), longer.end());
+        words = longer;
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<DictionaryEntry> entries;
+    for (const std::string& word : all) entries.push_back({std::u16string(word.begin(), word.end()), 0, Utf16Bytes(u"x")});
+    TempDir dir;
+    const std::vector<uint8_t> image = lexstore::writers::WriteDictionary(entries);
+    const std::string path = std::filesystem::path(dir.WriteFile("abc.dic", std::string(image.begin(), image.end()))).string();
+    std::string error;
+    const auto database = Database::Load("abc", path, &error);
+    ASSERT_NE(database, nullptr) << error;
+    for (const std::string probe : {"a", "ab", "ba", "abc", "cab", "aaaa", "abcab", "ABCA", "abcabc", "abd"}) {
+        std::vector<std::string> expected;
+        for (const std::string& word : all) {
+            std::string lower = probe;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (EditDistance(word, lower) == 1) expected.push_back(word);
+        }
+        std::vector<uint32_t> positions;
+        ASSERT_EQ(MatchHeadwords(*database, "lev", probe, 10000, &positions), MatchOutcome::Matched);
+        std::vector<std::string> found;
+        for (uint32_t position : positions) found.push_back(database->Headwords()[position].key);
+        EXPECT_EQ(found, expected) << probe;
+    }
+}
+
 TEST_F(Served, AnswersWithTheProtocolsCodes) {
     const struct {
         const char* line;
