@@ -13,12 +13,7 @@ seconds=${3:-3}
 mkdir -p "$work"
 databases=(gcide wn)
 trap stop_servers EXIT
-compile_dictionaries "$bin/lexbuild" "$work" "${databases[@]}" || exit 1
-dictd_port=$((26000 + RANDOM % 1000)) lexd_port=$((27000 + RANDOM % 1000))
-start_dictd "$work" "$dictd_port" "${databases[@]}" || exit 1
-files=()
-for name in "${databases[@]}"; do files+=("$work/$name.dic"); done
-start_lexd_on "$bin/lexd" "$lexd_port" "$work/lexd.log" "${files[@]}" || exit 1
+start_both_servers "$bin" "$work" "${databases[@]}" || exit 1
 
 words=(apple house water light run table music dog computer garden
        river stone bread green happy quick family window paper doctor)

@@ -51,6 +51,19 @@ wait_for_port() {
   return 1
 }
 
+# start_both_servers BUILD_BIN_DIR FOLDER NAME...: the dictionaries compiled
+# into FOLDER, dictd on their Debian files and lexd on the compiles, each on
+# a port of its own (dictd_port, lexd_port).
+start_both_servers() {
+  local bin=$1 folder=$2 name files=()
+  shift 2
+  compile_dictionaries "$bin/lexbuild" "$folder" "$@" || return 1
+  dictd_port=$((26000 + RANDOM % 1000)) lexd_port=$((27000 + RANDOM % 1000))
+  start_dictd "$folder" "$dictd_port" "$@" || return 1
+  for name in "$@"; do files+=("$folder/$name.dic"); done
+  start_lexd_on "$bin/lexd" "$lexd_port" "$folder/lexd.log" "${files[@]}"
+}
+
 stop_servers() {
   local pid
   for pid in ${dictd_pid:-} ${lexd_pid:-}; do

@@ -15,12 +15,7 @@ databases=(gcide wn jargon foldoc vera)
 words=(apple house colour color run hacker kernel zebra computer "ice cream" dog-tired
        naive "naïve" café über rôle Ångström DNA WWW TCP "C++" x y)
 trap stop_servers EXIT
-compile_dictionaries "$bin/lexbuild" "$work" "${databases[@]}" || exit 1
-dictd_port=$((26000 + RANDOM % 1000)) lexd_port=$((27000 + RANDOM % 1000))
-start_dictd "$work" "$dictd_port" "${databases[@]}" || exit 1
-files=()
-for name in "${databases[@]}"; do files+=("$work/$name.dic"); done
-start_lexd_on "$bin/lexd" "$lexd_port" "$work/lexd.log" "${files[@]}" || exit 1
+start_both_servers "$bin" "$work" "${databases[@]}" || exit 1
 
 headwords() {  # PORT DATABASE STRATEGY WORD: the headwords found, one a line, sorted
   timeout 20 dict -h 127.0.0.1 -p "$1" -d "$2" -s "$3" -m -f -- "$4" 2> /dev/null |
