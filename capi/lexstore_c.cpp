@@ -188,10 +188,10 @@ int lexstore_entry(lexstore_dictionary* dictionary, uint32_t index, char** text,
         // An address entry that could not take the address is whole all the same.
         const LexResult filled = dictionary->engine->GetEntry(index, bytes.data(), &size, &entryTag);
         if (filled != LEX_OK && filled != LEX_E_NOTFOUND) return StatusOf(filled);
-        // The text is UTF-16LE; some entries carry NULs after it.
+        // The text is UTF-16LE. Some entries carry NULs after it: the
+        // string handed out ends at the first.
         std::u16string units;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        units.resize(std::min(units.size(), std::char_traits<char16_t>::length(units.c_str())));
         *text = HandOut(lexstore::tools::Utf16ToUtf8(units));
         if (*text == nullptr) return LEXSTORE_ERROR_NO_MEMORY;
         if (tag != nullptr) *tag = entryTag;
