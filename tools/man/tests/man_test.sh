@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tools' manual pages as man shows them: each renders without warnings,
+# The tools' and lexd's manual pages as man shows them: each renders without warnings,
 # has its sections, and carries what the tool itself says today: its
 # version and every option of its --help.
 # Usage: man_test.sh PAGES_DIR BIN_DIR
@@ -7,8 +7,8 @@ set -u
 pages=$1 bin=$2
 source "$(dirname "$0")/../../common/tests/cli_checks.sh"
 
-for tool in lexbuild lexedit lexpack lexquery; do
-  page=$pages/$tool.1
+for page in "$pages"/*.[18]; do
+  tool=$(basename "${page%.*}")
   check "$tool-page-exists" yes "$([ -s "$page" ] && echo yes)"
   rendered=$(MANWIDTH=100 man -l "$page" 2>/dev/null | col -b)
   check "$tool-renders-cleanly" "" "$(MANWIDTH=100 man --warnings -l "$page" 2>&1 >/dev/null)"
