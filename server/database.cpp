@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "dictionary_description.h"
 #include "lexstore_c.h"
 #include "word_folding.h"
 
@@ -22,9 +23,23 @@ std::string TakeString(char* text) {
     return copy;
 }
 
-// Dictionaries compiled from dictd's files carry their short description
-// as an entry of its own: the headword again, then the description, on a
-// line of its own.
+// The title lexbuild keeps in the user data (from dictd's or StarDict's
+// files, or given by the maker).
+std::string TitleOfUserData(lexstore_dictionary* dictionary) {
+    void* data = nullptr;
+    size_t size = 0;
+    if (lexstore_user_data(dictionary, &data, &size) != LEXSTORE_OK || data == nullptr) return "";
+    const auto description =
+        lexstore::tools::DecodeDescription(std::string_view(static_cast<const char*>(data), size));
+    lexstore_free(data);
+    if (!description) return "";
+    // One line of the database list.
+    return description->title.substr(0, description->title.find('\n'));
+}
+
+// Dictionaries compiled from dictd's files by an earlier lexbuild carry
+// their short description as an entry of its own: the headword again, then
+// the description, on a line of its own.
 std::string ShortDescription(lexstore_dictionary* dictionary) {
     for (const std::string word : {"00-database-short", "00databaseshort"}) {
         uint32_t index = 0;
@@ -93,7 +108,8 @@ std::unique_ptr<Database> Database::Load(const std::string& name, const std::str
     std::set<char32_t> characters;
     for (const Headword& headword : headwords) characters.insert(headword.folded.begin(), headword.folded.end());
     database->m_alphabet.assign(characters.begin(), characters.end());
-    database->m_description = ShortDescription(dictionary.get());
+    database->m_description = TitleOfUserData(dictionary.get());
+    if (database->m_description.empty()) database->m_description = ShortDescription(dictionary.get());
     if (database->m_description.empty()) database->m_description = name;
     return database;
 }

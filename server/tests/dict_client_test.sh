@@ -3,7 +3,8 @@
 # strategy, the SHOW commands, the codes 550, 551 and 552 (dict's
 # exit codes 39, 40 and 20), a definition with lines starting with '.',
 # words outside ASCII, and an updatable store served read-only. The
-# description of words.dic is its title entry, as in dictd's files.
+# description of titled.dic is the title in its user data; that of words.dic
+# its title entry, as earlier compiles of dictd's files have.
 # Usage: dict_client_test.sh LEXD LEXBUILD LEXEDIT
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ trap 'stop_lexd; rm -rf "$work"' EXIT
 write_fixture_dictionaries "$work" "$lexbuild"
 "$lexedit" "$work/notes.dat" create 7 > /dev/null
 "$lexedit" "$work/notes.dat" add "na$(printf '\xc3\xaf')ve" "a stored note" > /dev/null
-start_lexd "$lexd" "$work/lexd.log" "$work/words.dic" "$work/more.dic" "$work/notes.dat" || exit 1
+start_lexd "$lexd" "$work/lexd.log" "$work/words.dic" "$work/more.dic" "$work/notes.dat" "$work/titled.dic" || exit 1
 
 ask() { timeout 10 dict -h 127.0.0.1 -p "$port" "$@" 2>&1; }
 
@@ -50,11 +51,12 @@ check define-store "  a stored note" "$(ask -C -d notes "na$(printf '\xc3\xaf')v
 check define-every-database "2 definitions found" "$(ask -C -d '*' apple | head -1)"
 
 # The SHOW commands (dict never sends STATUS: the protocol test asks it).
-check show-db "$(printf ' words      Sample words\n more       more\n notes      notes')" "$(ask -D | tail -n +2)"
+check show-db "$(printf ' words      Sample words\n more       more\n notes      notes\n titled     Titled words')" \
+  "$(ask -D | tail -n +2)"
 check show-strat-count 8 "$(ask -S | tail -n +2 | wc -l)"
 check show-strat-lev yes "$(ask -S | grep -q '^ lev ' && echo yes)"
 check show-info yes "$(ask -i words | grep -q 'Headwords: 9' && echo yes)"
-check show-server yes "$(ask -I | grep -q 'lexd .* serving 3 databases' && echo yes)"
+check show-server yes "$(ask -I | grep -q 'lexd .* serving 4 databases' && echo yes)"
 
 # The error codes, through dict's exit codes.
 ask -d nosuch apple > /dev/null; check code-550 39 $?
