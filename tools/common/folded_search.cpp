@@ -29,7 +29,11 @@ unsigned EditDistance(const std::u16string& a, const std::u16string& b, unsigned
     const size_t n = a.size(), m = b.size();
     if ((n > m ? n - m : m - n) > bound) return bound + 1;
     // Three rows of the table: two back for the exchange of neighbours.
-    std::vector<unsigned> before(m + 1), previous(m + 1), current(m + 1);
+    // Kept between calls, since a search measures every key.
+    thread_local std::vector<unsigned> before, previous, current;
+    before.assign(m + 1, 0);
+    previous.assign(m + 1, 0);
+    current.assign(m + 1, 0);
     for (size_t j = 0; j <= m; ++j) previous[j] = static_cast<unsigned>(j);
     for (size_t i = 1; i <= n; ++i) {
         current[0] = static_cast<unsigned>(i);
