@@ -48,20 +48,15 @@ void BM_FindSimilar(benchmark::State& state) {
 }
 BENCHMARK(BM_FindSimilar)->Unit(benchmark::kMillisecond);
 
+// As lexquery does it: the keys walked a window of the key area at a time.
 void BM_FoldedSearch(benchmark::State& state) {
     Opened opened;
     if (!opened.ok) return state.SkipWithError("no dictionary: set LEXSTORE_BENCH_DICTIONARY");
-    std::vector<char16_t> buffer(2 * opened.info.maxKeyLength + 2);
-    const auto readKey = [&](uint32_t index, std::u16string* key) {
-        uint32_t size = static_cast<uint32_t>(buffer.size() * 2);
-        if (opened.engine.GetKey(index, buffer.data(), &size) != 0) return false;
-        key->assign(buffer.data());
-        return true;
-    };
     for (auto _ : state) {
         for (const char16_t* miss : kMisses) {
-            const lexstore::tools::FoldedSearch found =
-                lexstore::tools::SearchFolded(miss, opened.info.entryCount, readKey);
+            lexstore::tools::FoldedSearcher searcher(miss);
+            opened.engine.VisitKeys([&](uint32_t index, std::u16string_view key) { searcher.Consider(index, key); });
+            const lexstore::tools::FoldedSearch found = searcher.Result();
             benchmark::DoNotOptimize(found.suggestions.data());
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace lexstore::tools {
 
@@ -21,5 +22,15 @@ std::string FoldCase(const std::string& utf8Word);
 // punctuation alone folds to "", which callers must not take for a match.
 std::u16string FoldLoosely(const std::u16string& word);
 std::string FoldLoosely(const std::string& utf8Word);
+
+// Both forms at once, for callers that fold many words in a row: an ASCII
+// word takes one pass and, once the rooms have grown to fit, no
+// allocation. The forms are written into *caseRoom and *looseRoom and
+// stay valid until they are written again.
+struct FoldedForms {
+    std::u16string_view caseFolded;
+    std::u16string_view loose;
+};
+FoldedForms FoldBoth(std::u16string_view word, std::u16string* caseRoom, std::u16string* looseRoom);
 
 }  // namespace lexstore::tools

@@ -7,7 +7,7 @@
 #include "console_input.h"
 #include "dictionary_description.h"
 #include "dictionary_files.h"
-#include "folded_search.h"
+#include "folded_lookup.h"
 #include "numbers.h"
 #include "options.h"
 #include "utf.h"
@@ -149,7 +149,7 @@ using PagedSearch = int32_t (ILexStore::*)(const lex_char*, uint32_t, int32_t, i
 class Session {
 public:
     Session(ILexStore& store, const std::string& file, const Output& output)
-        : m_store(store), m_file(file), m_json(output.json), m_limit(output.limit) {
+        : m_store(store), m_file(file), m_json(output.json), m_limit(output.limit), m_folded(file) {
         uint32_t version = 0;
         m_ipAddresses = m_store.GetVersion(&version) == 0 && version == kIpDictionaryVersion;
     }
@@ -225,12 +225,9 @@ private:
         if (m_ipAddresses) return Miss(word, {});
         if (result != 0) return Damaged();
         bool unreadable = false;
-        const FoldedSearch folded =
-            lexstore::tools::SearchFolded(Utf8ToUtf16(word), EntryCount(), [&](uint32_t at, std::u16string* text) {
-                if (ReadKey16(at, text)) return true;
-                unreadable = true;
-                return false;
-            });
+        const FoldedSearch folded = m_folded.Search(
+            Utf8ToUtf16(word), EntryCount(), [&](uint32_t at, std::u16string* text) { return ReadKey16(at, text); },
+            &unreadable);
         if (folded.rule != FoldRule::None) {
             const bool loose = folded.rule == FoldRule::Loose;
             bool ok = true;
@@ -547,6 +544,7 @@ private:
     bool m_json;
     uint32_t m_limit;
     bool m_ipAddresses = false;
+    FoldedLookup m_folded;
 };
 
 // Reports an error outside any command: as JSON when JSON was asked for.
