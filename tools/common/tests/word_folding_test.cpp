@@ -1,5 +1,7 @@
 #include "word_folding.h"
 
+#include "word_folding_system.h"
+
 #include <gtest/gtest.h>
 
 namespace lexstore::tools {
@@ -57,6 +59,21 @@ TEST(WordFolding, IsStable) {
     for (const Folds& row : kFolds) {
         EXPECT_EQ(FoldCase(FoldCase(std::string(row.word))), row.caseFolded) << row.word;
         EXPECT_EQ(FoldLoosely(FoldLoosely(std::string(row.word))), row.loose) << row.word;
+    }
+}
+
+// Words of Latin letters fold unit by unit from a table; every unit of the
+// table, between neighbours, must fold as the whole word does through the
+// system's functions.
+TEST(WordFolding, FoldsLatinUnitsAsTheWholeWordFolds) {
+    std::u16string caseRoom, looseRoom;
+    for (char16_t unit = 0x80; unit < 0x250; ++unit) {
+        const std::u16string word = std::u16string(u"a") + unit + u"B-" + unit + u"\u00C9";
+        const std::u16string caseFolded = system::FoldCase(word);
+        const std::u16string loose = system::FoldCase(system::KeepBaseLettersAndDigits(caseFolded));
+        const FoldedForms forms = FoldBoth(word, &caseRoom, &looseRoom);
+        EXPECT_EQ(forms.caseFolded, caseFolded) << std::hex << int(unit);
+        EXPECT_EQ(forms.loose, loose) << std::hex << int(unit);
     }
 }
 
