@@ -55,7 +55,10 @@ void BM_FoldedSearch(benchmark::State& state) {
     for (auto _ : state) {
         for (const char16_t* miss : kMisses) {
             lexstore::tools::FoldedSearcher searcher(miss);
-            opened.engine.VisitKeys([&](uint32_t index, std::u16string_view key) { searcher.Consider(index, key); });
+            opened.engine.VisitKeys(0, [&](uint32_t index, std::u16string_view key) {
+                searcher.Consider(index, key);
+                return true;
+            });
             const lexstore::tools::FoldedSearch found = searcher.Result();
             benchmark::DoNotOptimize(found.suggestions.data());
         }

@@ -7,34 +7,69 @@
 
 #include "search_engine_general.h"
 #include "utf.h"
+#include "word_folding.h"
 
 namespace lexquery {
+namespace {
 
-FoldedLookup::FoldedLookup(const std::string& file) : m_path(lexstore::tools::Utf8ToUtf16(file)) {}
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool IsAsciiLetterOrDigit(char16_t c) {
+    const char16_t lower = AsciiLower(c);
+    return (lower >= u'a' && lower <= u'z') || (lower >= u'0' && lower <= u'9');
+}
+
+}  // namespace
+
+FoldedLookup::FoldedLookup(const std::string& file, uint32_t keyCount, ReadKey readKey)
+    : m_path(lexstore::tools::Utf8ToUtf16(file)), m_keyCount(keyCount), m_readKey(std::move(readKey)) {}
 FoldedLookup::FoldedLookup(FoldedLookup&&) noexcept = default;
 FoldedLookup::~FoldedLookup() = default;
 
-lexstore::tools::FoldedSearch FoldedLookup::Search(const std::u16string& word, uint32_t keyCount,
-                                                   const std::function<bool(uint32_t, std::u16string*)>& readKey,
-                                                   bool* unreadable) {
+bool FoldedLookup::Walk(uint32_t first, const std::function<bool(uint32_t, std::u16string_view)>& visit) {
     if (!m_opened) {
         m_opened = true;
         auto walker = std::make_unique<lexstore::CSearchEngineGeneral>();
         if (walker->Open(m_path.c_str(), lexstore::ACCESS_READ) == LEX_OK) m_walker = std::move(walker);
     }
-    lexstore::tools::FoldedSearcher searcher(word);
-    if (m_walker) {
-        const lexstore::LexResult walked =
-            m_walker->VisitKeys([&](uint32_t index, std::u16string_view key) { searcher.Consider(index, key); });
-        *unreadable = walked != LEX_OK;
-        return searcher.Result();
+    if (m_walker) return m_walker->VisitKeys(first, visit) == LEX_OK;
+    bool readable = true;
+    std::u16string key;
+    for (uint32_t index = first; index < m_keyCount; ++index) {
+        if (!m_readKey(index, &key)) {
+            readable = false;
+        } else if (!visit(index, key)) {
+            break;
+        }
     }
-    *unreadable = false;
-    return lexstore::tools::SearchFolded(word, keyCount, [&](uint32_t index, std::u16string* key) {
-        if (readKey(index, key)) return true;
-        *unreadable = true;
-        return false;
+    return readable;
+}
+
+lexstore::tools::FoldedSearch FoldedLookup::Search(const std::u16string& word, bool* unreadable) {
+    lexstore::tools::FoldedSearcher searcher(word);
+    *unreadable = !Walk(0, [&](uint32_t index, std::u16string_view key) {
+        searcher.Consider(index, key);
+        return true;
     });
+    return searcher.Result();
+}
+
+std::vector<uint32_t> FoldedLookup::LooselyAlike(const std::u16string& word, uint32_t first) {
+    std::vector<uint32_t> alike;
+    const std::u16string caseWord = lexstore::tools::FoldCase(word);
+    const std::u16string looseWord = lexstore::tools::FoldLoosely(word);
+    if (looseWord.empty() || !IsAsciiLetterOrDigit(word[0])) return alike;
+    const char16_t lead = AsciiLower(word[0]);
+    std::u16string caseRoom, looseRoom;
+    Walk(first, [&](uint32_t index, std::u16string_view key) {
+        // Keys are sorted ignoring the case of ASCII letters: those that
+        // begin with the same one lie together.
+        if (key.empty() || AsciiLower(key[0]) != lead) return false;
+        const lexstore::tools::FoldedForms forms = lexstore::tools::FoldBoth(key, &caseRoom, &looseRoom);
+        if (forms.loose == looseWord && forms.caseFolded != caseWord) alike.push_back(index);
+        return true;
+    });
+    return alike;
 }
 
 }  // namespace lexquery

@@ -146,10 +146,22 @@ struct Output {
 // The indexes a search pages through with FindWildcard or FindSimilar.
 using PagedSearch = int32_t (ILexStore::*)(const lex_char*, uint32_t, int32_t, int32_t*, uint32_t*);
 
+// The key as the file holds it.
+bool ReadStoredKey(ILexStore& store, uint32_t index, std::u16string* key) {
+    lex_char* buffer = nullptr;
+    if (store.GetKey(index, &buffer) != 0 || buffer == nullptr) return false;
+    key->assign(reinterpret_cast<const char16_t*>(buffer));
+    store.FreeBuffer(buffer);
+    return true;
+}
+
 class Session {
 public:
     Session(ILexStore& store, const std::string& file, const Output& output)
-        : m_store(store), m_file(file), m_json(output.json), m_limit(output.limit), m_folded(file) {
+        : m_store(store), m_file(file), m_json(output.json), m_limit(output.limit),
+          m_folded(file, EntryCount(), [&store](uint32_t index, std::u16string* key) {
+              return ReadStoredKey(store, index, key);
+          }) {
         uint32_t version = 0;
         m_ipAddresses = m_store.GetVersion(&version) == 0 && version == kIpDictionaryVersion;
     }
@@ -218,28 +230,46 @@ private:
         const int32_t result = m_store.Find(reinterpret_cast<lex_char*>(key.data()), &index, &match);
         if (result == 0 && match != LEXSTORE_MATCH_NEAREST) {
             if (match == LEXSTORE_MATCH_IGNORING_CASE) NoteFoundAs(word, index, "which differs in case only");
-            return Entry(index, MatchName(match));
+            bool ok = Entry(index, MatchName(match));
+            // Only beside a key in another case: a word found as it stands
+            // ends there, which keeps batches of lookups fast.
+            if (match == LEXSTORE_MATCH_IGNORING_CASE && !m_ipAddresses) {
+                for (uint32_t alike : LooselyAlike(word)) {
+                    NoteFoundAs(word, alike, kLooseNote);
+                    ok = Entry(alike, "loose") && ok;
+                }
+            }
+            return ok;
         }
         // A compiled dictionary always names a nearest entry; only an
         // address outside every range has none.
         if (m_ipAddresses) return Miss(word, {});
         if (result != 0) return Damaged();
         bool unreadable = false;
-        const FoldedSearch folded = m_folded.Search(
-            Utf8ToUtf16(word), EntryCount(), [&](uint32_t at, std::u16string* text) { return ReadKey16(at, text); },
-            &unreadable);
+        const FoldedSearch folded = m_folded.Search(Utf8ToUtf16(word), &unreadable);
         if (folded.rule != FoldRule::None) {
             const bool loose = folded.rule == FoldRule::Loose;
             bool ok = true;
             for (uint32_t found : folded.matches) {
-                NoteFoundAs(word, found,
-                            loose ? "which differs in case, accents or punctuation only" : "which differs in case only");
+                NoteFoundAs(word, found, loose ? kLooseNote : "which differs in case only");
                 ok = Entry(found, loose ? "loose" : "ignoring-case") && ok;
             }
             return ok;
         }
         if (unreadable) return Damaged();
         return Miss(word, folded.suggestions);
+    }
+
+    static constexpr const char* kLooseNote = "which differs in case, accents or punctuation only";
+
+    // Beside a key found in another case, the keys of the same first letter
+    // that differ from the word in accents or punctuation too.
+    std::vector<uint32_t> LooselyAlike(const std::string& word) {
+        std::u16string lead = Utf8ToUtf16(word).substr(0, 1);
+        lead.resize(16, u'\0');
+        uint32_t first = 0, match = 0;
+        if (m_store.Find(reinterpret_cast<lex_char*>(lead.data()), &first, &match) != 0) return {};
+        return m_folded.LooselyAlike(Utf8ToUtf16(word), first);
     }
 
     void NoteFoundAs(const std::string& word, uint32_t index, const char* how) {
@@ -319,14 +349,7 @@ private:
         return true;
     }
 
-    // The key as the file holds it.
-    bool ReadKey16(uint32_t index, std::u16string* key) {
-        lex_char* buffer = nullptr;
-        if (m_store.GetKey(index, &buffer) != 0 || buffer == nullptr) return false;
-        key->assign(reinterpret_cast<const char16_t*>(buffer));
-        m_store.FreeBuffer(buffer);
-        return true;
-    }
+    bool ReadKey16(uint32_t index, std::u16string* key) { return ReadStoredKey(m_store, index, key); }
 
     static std::string DottedAddress(const std::string& decimal) {
         uint32_t address = 0;

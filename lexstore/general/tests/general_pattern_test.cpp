@@ -311,8 +311,10 @@ TEST(GeneralPattern, KeyWalkGivesWhatGetKeyGives) {
         CSearchEngineGeneral engine;
         ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
         std::vector<std::pair<uint32_t, std::u16string>> walked, expected;
-        const LexResult result = engine.VisitKeys(
-            [&](uint32_t index, std::u16string_view key) { walked.emplace_back(index, std::u16string(key)); });
+        const LexResult result = engine.VisitKeys(0, [&](uint32_t index, std::u16string_view key) {
+            walked.emplace_back(index, std::u16string(key));
+            return true;
+        });
         for (uint32_t i = 0; i < keys.size(); ++i) {
             std::u16string key(300, u'\0');
             uint32_t size = 600;
@@ -327,6 +329,22 @@ TEST(GeneralPattern, KeyWalkGivesWhatGetKeyGives) {
         EXPECT_EQ(expected.size() < keys.size(), damage);
         EXPECT_EQ(expected.back().first, keys.size() - 1);
     }
+}
+
+// A walk starts where it is asked to and ends where its visitor says.
+TEST(GeneralPattern, KeyWalkStartsAndStopsWhereAsked) {
+    Fixture f(RandomKeys(3000, 10), 4096);
+    const uint32_t n = static_cast<uint32_t>(f.sorted.size());
+    for (const auto& [first, last] : {std::pair {0u, 0u}, {1234u, 2345u}, {n - 1, n - 1}, {n / 2, n - 1}}) {
+        std::vector<std::u16string> walked;
+        EXPECT_EQ(f.engine.VisitKeys(first, [&](uint32_t index, std::u16string_view key) {
+            EXPECT_EQ(index, first + walked.size());
+            walked.emplace_back(key);
+            return index < last;
+        }), LEX_OK);
+        EXPECT_EQ(walked, std::vector<std::u16string>(f.sorted.begin() + first, f.sorted.begin() + last + 1));
+    }
+    EXPECT_EQ(f.engine.VisitKeys(n, [](uint32_t, std::u16string_view) { return true; }), LEX_OK);
 }
 
 TEST(GeneralPattern, WildcardStartRuleAndEmptyPattern) {

@@ -59,6 +59,7 @@ printf '\xc3\xbcber\t0\tover\n\xc3\xb6l\t0\toil\naber\t0\tbut\n' > "$dir/de.tsv"
 printf 'lexstore-description 1\ntitle: German-English\nurl: local\ndescription: line one\\nline two\n' > "$dir/de.about"
 "$lexbuild" "$dir/de.tsv" --user-data "$dir/de.about" -o "$dir/de.dic" > /dev/null
 printf "Caf'e\t0\tcoffee house\nClock\t0\ttimepiece\nkey\t0\tlock opener\ninfo\t0\tnews\nhacker\t0\tcoder\n" > "$dir/en.tsv"
+printf "Resume\t0\ttake up again\nR'esum'e\t0\ta summary\n" >> "$dir/en.tsv"
 "$lexbuild" "$dir/en.tsv" -o "$dir/en.dic" > /dev/null
 for i in 01 02 03 04 05 06 07 08 09 10 11 12; do printf 'word%s\t0\tw\n' "$i"; done > "$dir/many.tsv"
 "$lexbuild" "$dir/many.tsv" -o "$dir/many.dic" > /dev/null
@@ -98,6 +99,8 @@ fold-case-o-umlaut|0|öl  [entry 1, tag 0]\noil|found as "öl"|de.dic Öl
 fold-case-json|0|{"index":2,"key":"über","tag":0,"text":"over","match":"ignoring-case"}|-|--json de.dic ÜBER
 fold-punctuation|0|Caf'e  [entry 0, tag 0]\ncoffee house|"cafe" found as "Caf'e", which differs in case, accents or punctuation only|en.dic cafe
 fold-accents|0|Caf'e  [entry 0, tag 0]\ncoffee house|-|en.dic café
+loose-beside-case|0|Resume  [entry 6, tag 0]\ntake up again\nR'esum'e  [entry 5, tag 0]\na summary|"resume" found as "R'esum'e", which differs in case, accents or punctuation only|en.dic resume
+exact-stops-there|0|Resume  [entry 6, tag 0]\ntake up again|-|en.dic Resume
 suggests-past-punctuation|1||no entry for "o'clock"; similar: Clock|en.dic "o'clock"
 suggests-nearest-first|1||similar: hacker|en.dic hackre
 command-word-after-dashes|0|key  [entry 4, tag 0]\nlock opener|-|en.dic -- key
