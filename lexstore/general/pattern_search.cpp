@@ -492,6 +492,22 @@ LexResult CSearchEngineGeneral::ReadKey(uint32_t index, std::u16string* key) {
     return LEX_OK;
 }
 
+LexResult CSearchEngineGeneral::VisitKeys(uint32_t first,
+                                          const std::function<bool(uint32_t, std::u16string_view)>& visit) {
+    if (m_isOpen == 0) return LEX_E_INVALIDFILE;
+    LexResult firstFailure = LEX_OK;
+    KeyScanner scanner(*this, 1);
+    std::u16string_view key;
+    for (uint32_t i = first; i < m_header.entryCount; ++i) {
+        if (const LexResult result = scanner.Read(i, &key); result != LEX_OK) {
+            if (firstFailure == LEX_OK) firstFailure = result;
+            continue;
+        }
+        if (!visit(i, key)) break;
+    }
+    return firstFailure;
+}
+
 LexResult CSearchEngineGeneral::FindWildcard(const char16_t* pattern, uint32_t start, int32_t direction,
                                              int32_t* count, uint32_t* indexes) {
     if (m_isOpen == 0) return LEX_E_INVALIDFILE;

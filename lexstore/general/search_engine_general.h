@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lexstore {
@@ -66,6 +68,13 @@ public:
     using TickSource = uint32_t (*)();
     void SetTickSource(TickSource source) { m_tickSource = source; }
     const BlockCache& Cache() const { return m_cache; }
+
+    // Hands the keys from entry first on to visit with their indexes, in
+    // entry order, until visit returns false: the keys GetKey gives, read as
+    // the scans read them, a window of the key area at a time, which is many
+    // times faster than a GetKey per key. A key that cannot be read is
+    // passed over and the walk goes on; the result is then the first failure.
+    LexResult VisitKeys(uint32_t first, const std::function<bool(uint32_t, std::u16string_view)>& visit);
 
     // Whether key matches pattern: '?' takes one character, '*' any run
     // (a '?' straight after a '*' adds nothing); other characters compare

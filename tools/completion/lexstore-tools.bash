@@ -78,23 +78,33 @@ _lexpack() {
   fi
 }
 
-# lexquery [OPTIONS] FILE [COMMAND ...]: options may stand anywhere until --.
+# lexquery [OPTIONS] FILE... [COMMAND ...]: options may stand anywhere until
+# --; after the first dictionary come more dictionaries or a command.
 _lexquery() {
   local cur=${COMP_WORDS[COMP_CWORD]} i arguments=0 options=1
   for ((i = 1; i < COMP_CWORD; i++)); do
     if [[ $options == 1 && ${COMP_WORDS[i]} == -- ]]; then
       options=0
+    elif [[ $options == 1 && ${COMP_WORDS[i]} == --limit ]]; then
+      i=$((i + 1))
     elif [[ $options == 0 || (${COMP_WORDS[i]} != --?* && ${COMP_WORDS[i]} != -h) ]]; then
       arguments=$((arguments + 1))  # -1 and the like are arguments, as lexquery reads them
     fi
   done
+  if [[ $options == 1 && ${COMP_WORDS[COMP_CWORD - 1]} == --limit ]]; then
+    COMPREPLY=()
+    return
+  fi
   if [[ $options == 1 && $cur == -* && $cur != -[0-9]* ]]; then
-    _lexstore_complete_words "$cur" --json --version -h --help --
+    _lexstore_complete_words "$cur" --json --limit --all --version -h --help --
     return
   fi
   case $arguments in
     0) _lexstore_complete_files "$cur" ;;
-    1) _lexstore_complete_words "$cur" info find key entry neighbours wildcard similar verify ;;
+    1) _lexstore_complete_words "$cur" info find key entry neighbours wildcard similar verify
+       local commands=("${COMPREPLY[@]}")
+       _lexstore_complete_files "$cur"
+       COMPREPLY=("${commands[@]}" "${COMPREPLY[@]}") ;;
     *) COMPREPLY=() ;;
   esac
 }

@@ -1,5 +1,6 @@
 // Wildcard and similar-word search against a brute-force reference that
 // reads every key and matches the patterns one by one.
+#include "byte_order.h"
 #include "dictionary_fixture.h"
 #include "search_engine_general.h"
 #include "string_compare.h"
@@ -10,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lexstore::testing {
@@ -279,6 +281,70 @@ TEST(GeneralPattern, ScansFindALiteralAfterWindowsWithoutIt) {
     const std::vector<uint32_t> expected = ReferenceWildcard(f.sorted, u"*z", 0, 1, n);
     EXPECT_EQ(expected.size(), 1000u);
     EXPECT_EQ(f.Wildcard(u"*z", 0, 1, static_cast<int32_t>(n)), expected);
+}
+
+// The walk over every key hands out what GetKey gives, across many windows
+// of the key area; a damaged block costs the keys in it and no others.
+TEST(GeneralPattern, KeyWalkGivesWhatGetKeyGives) {
+    const std::vector<std::u16string> keys = RandomKeys(16000, 9);
+    std::vector<lexbuild::SourceEntry> entries;
+    for (const std::u16string& key : keys) entries.push_back(TextEntry(key, u"t"));
+    lexbuild::BuildOptions options;
+    options.blockSize = 4096;
+    const std::vector<uint8_t> intact = Compile(entries, options);
+    // The stored bytes of the block that holds the middle of the key area:
+    // they follow the table of stored sizes and the blocks before it.
+    const DictionaryHeader h = HeaderOf(intact);
+    const uint64_t base = h.ImageBase();
+    const uint64_t blockCount = (h.logicalEnd - base + h.blockSize - 1) / h.blockSize;
+    const uint64_t middle = (h.keyAreaStart + h.keyAreaSize / 2 - base) / h.blockSize;
+    uint64_t stored = base + 4 * blockCount;
+    for (uint64_t b = 0; b < middle; ++b) stored += ReadU32LE(intact.data() + base + 4 * b);
+    std::vector<uint8_t> damaged = intact;
+    damaged[stored + 2] ^= 0xFF;
+    damaged[stored + 3] ^= 0xFF;
+
+    for (const bool damage : {false, true}) {
+        SCOPED_TRACE(damage ? "damaged" : "intact");
+        TempDir dir;
+        const std::u16string path = WriteDictionary(dir, "k.dic", damage ? damaged : intact);
+        CSearchEngineGeneral engine;
+        ASSERT_EQ(engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
+        std::vector<std::pair<uint32_t, std::u16string>> walked, expected;
+        const LexResult result = engine.VisitKeys(0, [&](uint32_t index, std::u16string_view key) {
+            walked.emplace_back(index, std::u16string(key));
+            return true;
+        });
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            std::u16string key(300, u'\0');
+            uint32_t size = 600;
+            if (engine.GetKey(i, key.data(), &size) != LEX_OK) continue;
+            key.resize(size / 2 - 1);
+            expected.emplace_back(i, key);
+        }
+        EXPECT_EQ(result, damage ? LEX_E_INVALIDFILE : LEX_OK);
+        EXPECT_EQ(walked, expected);
+        // The damage is in the middle: some keys are lost, the last is not.
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.size() < keys.size(), damage);
+        EXPECT_EQ(expected.back().first, keys.size() - 1);
+    }
+}
+
+// A walk starts where it is asked to and ends where its visitor says.
+TEST(GeneralPattern, KeyWalkStartsAndStopsWhereAsked) {
+    Fixture f(RandomKeys(3000, 10), 4096);
+    const uint32_t n = static_cast<uint32_t>(f.sorted.size());
+    for (const auto& [first, last] : {std::pair {0u, 0u}, {1234u, 2345u}, {n - 1, n - 1}, {n / 2, n - 1}}) {
+        std::vector<std::u16string> walked;
+        EXPECT_EQ(f.engine.VisitKeys(first, [&](uint32_t index, std::u16string_view key) {
+            EXPECT_EQ(index, first + walked.size());
+            walked.emplace_back(key);
+            return index < last;
+        }), LEX_OK);
+        EXPECT_EQ(walked, std::vector<std::u16string>(f.sorted.begin() + first, f.sorted.begin() + last + 1));
+    }
+    EXPECT_EQ(f.engine.VisitKeys(n, [](uint32_t, std::u16string_view) { return true; }), LEX_OK);
 }
 
 TEST(GeneralPattern, WildcardStartRuleAndEmptyPattern) {

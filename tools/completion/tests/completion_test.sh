@@ -54,7 +54,7 @@ lexpack-date-takes-text|lexpack -o p.dir --date |
 lexpack-entry-options|lexpack -o p.dir --d|--date --display
 lexquery-file|lexquery w|words.dic words.tsv
 lexquery-file-after-option|lexquery --json w|words.dic words.tsv
-lexquery-commands|lexquery words.dic |entry find info key neighbours similar verify wildcard
+lexquery-commands-or-more-dictionaries|lexquery words.dic |books data.dat entry find info key neighbours ranges.txt similar verify wildcard words.dic words.tsv
 lexquery-commands-after-option|lexquery --json words.dic v|verify
 lexquery-options-anywhere|lexquery words.dic --j|--json
 lexquery-no-more-after-command|lexquery words.dic find |

@@ -52,6 +52,20 @@ printf 'a\t\nb\tbee\n' > "$dir/e.tsv"
 "$lexbuild" "$dir/e.tsv" -o "$dir/e.dic" > /dev/null
 printf '0.0.0.0\tnowhere\n10.0.0.0\tprivate net\n192.168.0.0\tlan\n' > "$dir/r.txt"
 "$lexbuild" "$dir/r.txt" --format ip -o "$dir/r.dic" > /dev/null
+# Lookups for people: keys in lower case with accents (as in a German
+# dictionary), keys with punctuation and command words (as in an English
+# one), a dictionary with a title, and more keys than a list shows.
+printf '\xc3\xbcber\t0\tover\n\xc3\xb6l\t0\toil\naber\t0\tbut\n' > "$dir/de.tsv"
+printf 'lexstore-description 1\ntitle: German-English\nurl: local\ndescription: line one\\nline two\n' > "$dir/de.about"
+"$lexbuild" "$dir/de.tsv" --user-data "$dir/de.about" -o "$dir/de.dic" > /dev/null
+printf "Caf'e\t0\tcoffee house\nClock\t0\ttimepiece\nkey\t0\tlock opener\ninfo\t0\tnews\nhacker\t0\tcoder\n" > "$dir/en.tsv"
+printf "Resume\t0\ttake up again\nR'esum'e\t0\ta summary\n" >> "$dir/en.tsv"
+"$lexbuild" "$dir/en.tsv" -o "$dir/en.dic" > /dev/null
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do printf 'word%s\t0\tw\n' "$i"; done > "$dir/many.tsv"
+"$lexbuild" "$dir/many.tsv" -o "$dir/many.dic" > /dev/null
+mkdir "$dir/dics"
+cp "$dir/de.dic" "$dir/en.dic" "$dir/dics/"
+printf 'not a dictionary' > "$dir/dics/readme.txt"
 cd "$dir"
 while IFS='|' read -r name status expected_out expected_err command; do
   actual_out=$(eval "\"$lexquery\" $command" 2>"$dir/stderr")
@@ -75,13 +89,49 @@ double-dash-ends-options|1||no entry for "--json"|w.dic -- --json
 unknown-option|2||unknown option --jsn|--jsn w.dic apple
 version|0|lexquery 1.0.0|-|--version
 bad-utf8-json-stays-json|1|{"query":"\xef\xbf\xbd","found":false,"suggestions":[]}|-|--json w.dic $'\xff'
-error-as-json|1|{"error":"missing.dic is not a dictionary that can be opened"}|-|--json missing.dic apple
+error-as-json|1|{"error":"missing.dic: no such file"}|-|--json missing.dic apple
 ip-find-dotted-start|0|1\t10.0.0.0\t<单词><![CDATA[10.1.2.3]]></单词><单词原型><![CDATA[10.1.2.3]]></单词原型>private net|-|r.dic find 10.1.2.3
 ip-key-dotted|0|192.168.0.0|-|r.dic key 2
 ip-find-json|0|{"query":"10.1.2.3","index":1,"start":"10.0.0.0","text":"<单词><![CDATA[10.1.2.3]]></单词><单词原型><![CDATA[10.1.2.3]]></单词原型>private net"}|-|--json r.dic find 10.1.2.3
 batch-quoted|0|3\thacker news|-|w.dic <<< 'wildcard "hacker *"'
+fold-case-beyond-a-to-z|0|über  [entry 2, tag 0]\nover|"Über" found as "über", which differs in case only|de.dic Über
+fold-case-o-umlaut|0|öl  [entry 1, tag 0]\noil|found as "öl"|de.dic Öl
+fold-case-json|0|{"index":2,"key":"über","tag":0,"text":"over","match":"ignoring-case"}|-|--json de.dic ÜBER
+fold-punctuation|0|Caf'e  [entry 0, tag 0]\ncoffee house|"cafe" found as "Caf'e", which differs in case, accents or punctuation only|en.dic cafe
+fold-accents|0|Caf'e  [entry 0, tag 0]\ncoffee house|-|en.dic café
+loose-beside-case|0|Resume  [entry 6, tag 0]\ntake up again\nR'esum'e  [entry 5, tag 0]\na summary|"resume" found as "R'esum'e", which differs in case, accents or punctuation only|en.dic resume
+exact-stops-there|0|Resume  [entry 6, tag 0]\ntake up again|-|en.dic Resume
+suggests-past-punctuation|1||no entry for "o'clock"; similar: Clock|en.dic "o'clock"
+suggests-nearest-first|1||similar: hacker|en.dic hackre
+command-word-after-dashes|0|key  [entry 4, tag 0]\nlock opener|-|en.dic -- key
+info-after-dashes|0|info  [entry 3, tag 0]\nnews|-|en.dic -- info
+bare-command-word-is-a-headword|0|key  [entry 4, tag 0]\nlock opener|-|en.dic key
+several-dictionaries|0|From German-English:\nFrom en.dic:\nClock  [entry 1, tag 0]\ntimepiece|no entry for "clock"|de.dic en.dic clock
+several-json|0|{"dictionary":"German-English","file":"de.dic"}\n{"query":"hacker","found":false,"suggestions":[]}\n{"dictionary":"en.dic","file":"en.dic"}\n{"index":2,"key":"hacker","tag":0,"text":"coder","match":"exact"}|-|--json de.dic en.dic hacker
+folder-of-dictionaries|0|From German-English:\nöl  [entry 1, tag 0]\noil\nFrom en.dic:|-|dics Öl
+missed-everywhere|1|From German-English:\nFrom en.dic:|no entry for "zzz"|de.dic en.dic zzz
+ten-and-more|0|0\tword01\n1\tword02\n2\tword03\n3\tword04\n4\tword05\n5\tword06\n6\tword07\n7\tword08\n8\tword09\n9\tword10|… and 2 more (--all lists them)|many.dic wildcard 'word*'
+limit|0|0\tword01\n1\tword02|… and 10 more|--limit 2 many.dic wildcard 'WORD*'
+all|0|0\tword01\n1\tword02\n2\tword03\n3\tword04\n4\tword05\n5\tword06\n6\tword07\n7\tword08\n8\tword09\n9\tword10\n10\tword11\n11\tword12|-|--all many.dic wildcard '*'
+limit-similar|0|0\tword01|… and 9 more|many.dic similar word00 --limit 1
+limit-json|0|{"index":0,"key":"word01"}\n{"more":11}|-|--json --limit=1 many.dic wildcard 'w*'
+limit-suggestions|1||no entry for "word1"; similar: word01, word10, word11|--limit 3 many.dic word1
+limit-suggestions-more|1||… and 1 more|--limit 3 many.dic word1
+limit-not-a-number|2||--limit: not a number: x|many.dic --limit x wildcard '*'
+paged-stays-paged|0|10\tword11\n11\tword12|-|many.dic wildcard 'word*' 9 1 5
+wildcard-folds-case|0|2\tüber|"Über*" matched as "über*", which differs in case only|de.dic wildcard 'Über*'
+wildcard-none-says-so|1||no keys match "zz*"|de.dic wildcard 'zz*'
+similar-none-says-so|1||no keys similar to "qqqq"|de.dic similar qqqq
+missing-file|1||missing.dic: no such file|missing.dic apple
+missing-second-file-is-a-word|1||no entry for "missing.dic apple"|de.dic missing.dic apple
 batch-open-quote|1||a quote is not closed|w.dic <<< 'find "hacker'
 ROWS
+# info shows the dictionary's own title, address and description.
+check info-title "German-English" "$("$lexquery" de.dic info | sed -n 's/^title *//p')"
+check info-description-lines "$(printf 'description    line one\n               line two')" \
+  "$("$lexquery" de.dic info | grep -A1 '^description')"
+check info-json-title '"title":"German-English"' "$("$lexquery" --json de.dic info | grep -o '"title":"[^"]*"')"
+
 # verify: whole files checked without the library. Damaged copies are made
 # by patching bytes at places read from the header.
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }   # u32 FILE OFFSET
@@ -127,6 +177,21 @@ json|1|{"file":"flipped.dic","ok":false,"problem":"block 0 at file offset|--json
 missing|1|lexquery: missing.dic: file: cannot be read|missing.dic verify
 not-a-dictionary|1|text.txt: file: no WHXI magic, and no store index|text.txt verify
 ROWS
+
+# A lookup that meets a damaged block names the block that verify names,
+# rather than reporting a miss or a missing entry: here the last block,
+# which holds the last entries' texts, while their keys stay readable.
+for i in $(seq 1 400); do printf 'word%03d\tsome text for word %d\n' "$i" "$i"; done > "$dir/big.tsv"
+"$lexbuild" "$dir/big.tsv" --block-size 512 -o "$dir/damaged.dic" > /dev/null
+size=$(stat -c %s "$dir/damaged.dic")
+put_u32 "$dir/damaged.dic" $((size - 20)) 4294967295
+place=$("$lexquery" damaged.dic verify 2>&1 | sed -n 's/^lexquery: damaged.dic: block \([0-9]*\) at file offset \([0-9]*\):.*/block \1 at offset \2/p')
+check damaged-block-verified yes "$([ -n "$place" ] && echo yes)"
+for word in word400 WORD400 word-400; do
+  check "damaged-block-$word" "lexquery: damaged.dic: damaged ($place; lexquery damaged.dic verify shows more)" \
+    "$("$lexquery" damaged.dic "$word" 2>&1 | tail -1)"
+done
+check damaged-block-elsewhere-reads 'word001  [entry 0, tag 0]' "$("$lexquery" damaged.dic word001 | head -1)"
 
 # On a terminal: a prompt, help and quit. The terminal echoes the typed
 # lines whenever they reach it, before a prompt or after it, so the answers
