@@ -2,7 +2,7 @@
 
 #include "dictionary_description.h"
 #include "lexstore_c.h"
-#include "word_folding.h"
+#include "match_folding.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "strategies.h"
 
-#include "word_folding.h"
+#include "match_folding.h"
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
