@@ -25,7 +25,7 @@ printf 'not a dictionary, only text' | gzip > "$dir/words.dict.dz"
 long=$(printf 'x%.0s' $(seq 1 283))
 printf 'short\tx\n%s\ty\n' "$long" > "$dir/long.tsv"
 printf 'one\tx\n\tno key\n' > "$dir/empty.tsv"
-printf 'intro\n00-database-short\n   Test Words\n00-database-url\n   https://example.org/\n00databaseinfo\n   About the words\nred fruit\n' > "$dir/meta.dict"
+printf 'intro\n00-database-short\n   Test Words\n00-database-url\n   www.example.org/word\n00databaseinfo\n   About the words\nred fruit\n' > "$dir/meta.dict"
 printf '00-database-short\tG\tg\n00-database-url\tm\to\n00databaseinfo\tBO\ti\napple\tBw\tK\n\tA\tF\n' > "$dir/meta.index"
 head -4 "$dir/meta.index" > "$dir/meta-ok.index"
 printf 'settings' > "$dir/user.bin"
@@ -105,7 +105,7 @@ ROWS
 # The user data of a compiled dictd database: its title, address and
 # description, and none of the metadata entries as a headword.
 "$lexbuild" "$dir/meta-ok.index" --dict "$dir/meta.dict" -o "$dir/meta.dic" > /dev/null
-described=$(printf 'lexstore-description 1\ntitle: Test Words\nurl: https://example.org/\ndescription: About the words\n')
+described=$(printf 'lexstore-description 1\ntitle: Test Words\nurl: www.example.org/word\ndescription: About the words\n')
 check dictd-description "$described" "$(tail -c +117 "$dir/meta.dic" | head -c $((${#described} + 1)))"
 check dictd-metadata-not-a-headword "apple" "$("$lexquery" "$dir/meta.dic" key 0 2>&1)"
 if [ -x "$tabfile" ]; then
