@@ -41,7 +41,7 @@ def functions(path, lines):
     number = 0
     while number < len(lines):
         line = lines[number]
-        if SIGNATURE.match(line) and not line.startswith(NOT_FUNCTIONS):
+        if SIGNATURE.match(line) and not line.startswith(NOT_FUNCTIONS) and not line.rstrip().endswith("}"):
             end = number
             while end < min(number + 5, len(lines)) and not lines[end].rstrip().endswith("{"):
                 if lines[end].rstrip().endswith(";"):
