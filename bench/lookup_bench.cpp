@@ -272,7 +272,7 @@ InflateTimes MeasureInflation(const std::u16string& path, const std::vector<std:
     std::vector<uint64_t> loadedAt;
     {
         lexstore::testing::CountingFiles files;
-        CSearchEngineGeneral engine;
+        CSearchEngineGeneral engine({files});
         engine.Open(path.c_str(), lexstore::ACCESS_READ);
         files.NoteOffsets();
         uint32_t index = 0, match = 0;
@@ -309,7 +309,7 @@ LoadsPerLookup CountLoads(const std::u16string& path, const std::vector<std::u16
     std::vector<uint64_t> loadedAt;
     {
         lexstore::testing::CountingFiles files;
-        CSearchEngineGeneral engine;
+        CSearchEngineGeneral engine({files});
         engine.Open(path.c_str(), lexstore::ACCESS_READ);
         files.NoteOffsets();
         uint32_t index = 0, match = 0, tag = 0;

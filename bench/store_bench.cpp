@@ -100,7 +100,7 @@ std::pair<double, double> ReadAndChecksumSeconds(const std::u16string& indexPath
     const auto began = std::chrono::steady_clock::now();
     const std::clock_t cpuBegan = std::clock();
     for (int pass = 0; pass < kPasses; ++pass) {
-        lexstore::platform::File file;
+        lexstore::platform::File file {lexstore::platform::Environment {}};
         uint64_t size = 0;
         if (!file.Open(indexPath.c_str(), lexstore::platform::FileAccess::Read,
                        lexstore::platform::FileShare::ReadWrite, lexstore::platform::FileCreation::OpenExisting) ||

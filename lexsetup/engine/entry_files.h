@@ -1,11 +1,14 @@
 // The file changes the installer makes in the host's folders, and the
 // archive reads that feed them: the seam where tests make one step fail, or
-// cut the work at any step as a crash would.
+// cut the work at any step as a crash would. The install engine is given
+// one when it is made (the system's by default) and keeps using it; it is
+// used from the thread that runs the installation pass.
 #pragma once
 
 #include "package_reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <windows.h>
@@ -67,6 +70,39 @@ private:
     bool Release();
 
     HANDLE m_target = INVALID_HANDLE_VALUE;
+};
+
+// Passes every call on to another EntryFiles, or to a SystemEntryFiles of
+// its own: doubles derive from it and override only the steps they change.
+// A target given must outlive it.
+class EntryFilesWrapper : public EntryFiles {
+public:
+    EntryFilesWrapper() : m_own(std::make_unique<SystemEntryFiles>()), m_target(*m_own) {}
+    explicit EntryFilesWrapper(EntryFiles& target) : m_target(target) {}
+    EntryFilesWrapper(const EntryFilesWrapper&) = delete;
+    EntryFilesWrapper& operator=(const EntryFilesWrapper&) = delete;
+
+    int ReadBlock(PackageReader& reader, int32_t index, void* buffer, uint32_t* size) override {
+        return m_target.ReadBlock(reader, index, buffer, size);
+    }
+    bool CreateTarget(const std::u16string& path) override { return m_target.CreateTarget(path); }
+    bool OpenTarget(const std::u16string& path) override { return m_target.OpenTarget(path); }
+    bool WriteTarget(const void* data, uint32_t size) override { return m_target.WriteTarget(data, size); }
+    bool FlushTarget() override { return m_target.FlushTarget(); }
+    bool CloseTarget() override { return m_target.CloseTarget(); }
+    bool Rename(const std::u16string& from, const std::u16string& to) override { return m_target.Rename(from, to); }
+    bool Remove(const std::u16string& path) override { return m_target.Remove(path); }
+    bool SetAttributes(const std::u16string& path, uint32_t attributes) override {
+        return m_target.SetAttributes(path, attributes);
+    }
+    bool WriteIniValue(const std::u16string& file, const std::u16string& section, const wchar_t* key,
+                       const wchar_t* value) override {
+        return m_target.WriteIniValue(file, section, key, value);
+    }
+
+private:
+    std::unique_ptr<EntryFiles> m_own;
+    EntryFiles& m_target;
 };
 
 }  // namespace lexsetup

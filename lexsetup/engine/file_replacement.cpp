@@ -54,7 +54,7 @@ bool ReplaceContent(EntryFiles& files, const std::u16string& path, const std::st
 
 bool ReadWholeFile(const std::u16string& path, std::string& bytes) {
     using namespace lexstore::platform;
-    File file;
+    File file {Environment {}};
     uint64_t size = 0;
     if (!file.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting) ||
         !file.Size(&size) || size > UINT32_MAX) {

@@ -36,7 +36,7 @@ LexResult CSearchEngineGeneral::ReadCachedBlock(uint32_t block, uint32_t offset,
 
     // Replacement follows load time: the first empty slot, else the oldest
     // load (ages in unsigned arithmetic survive the tick counter's wrap).
-    const uint32_t now = m_tickSource();
+    const uint32_t now = m_environment.clock.TickCount();
     CacheSlot* victim = nullptr;
     uint32_t oldest = 0;
     for (CacheSlot& slot : m_cache) {

@@ -10,7 +10,8 @@
 
 namespace lexstore {
 
-CSearchEngineGeneral::CSearchEngineGeneral() = default;
+CSearchEngineGeneral::CSearchEngineGeneral(const platform::Environment& environment)
+    : m_environment(environment) {}
 
 CSearchEngineGeneral::~CSearchEngineGeneral() { Close(); }
 

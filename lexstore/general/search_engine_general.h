@@ -32,7 +32,9 @@ using BlockCache = std::array<CacheSlot, kCacheSlots>;
 
 class CSearchEngineGeneral final : public CSearchEngine {
 public:
-    CSearchEngineGeneral();
+    // Files are read through the environment's file system, and the cache
+    // stamps its loads with its clock.
+    explicit CSearchEngineGeneral(const platform::Environment& environment = {});
     ~CSearchEngineGeneral() override;
     CSearchEngineGeneral(const CSearchEngineGeneral&) = delete;
     CSearchEngineGeneral& operator=(const CSearchEngineGeneral&) = delete;
@@ -64,9 +66,6 @@ public:
     LexResult ReadCachedBlock(uint32_t block, uint32_t offset, uint32_t length,
                               uint8_t* destination);
 
-    // The clock the cache stamps its loads with; tests set their own.
-    using TickSource = uint32_t (*)();
-    void SetTickSource(TickSource source) { m_tickSource = source; }
     const BlockCache& Cache() const { return m_cache; }
 
     // Hands the keys from entry first on to visit with their indexes, in
@@ -105,9 +104,10 @@ private:
     void ReleaseRangeBlock();
     void Reset();
 
+    platform::Environment m_environment;
     DictionaryHeader m_header {};
     int32_t m_isOpen = 0;
-    platform::File m_file;
+    platform::File m_file {m_environment};
     std::unique_ptr<uint32_t[]> m_blockOffsets;  // block count + 1 file offsets
     uint32_t m_blockCount = 0;
     StoredBlocks m_storedBlocks;
@@ -118,7 +118,6 @@ private:
     std::unique_ptr<uint8_t[]> m_rangeBlock;
     uint32_t m_rangeBlockSize = 0;
     uint32_t m_lastAddress = 0xFFFFFFFF;
-    TickSource m_tickSource = &platform::TickCount;
     // Reused between lookups so that a warm lookup does not allocate.
     std::vector<uint8_t> m_scratch;
     std::u16string m_keyScratch;

@@ -1,25 +1,18 @@
 // What the file class does the same way on every system: it forwards to the
-// file system it was opened with.
+// file system it was made with.
 #include "platform.h"
 
 namespace lexstore::platform {
 namespace {
-
-FileSystem* g_files = nullptr;  // null: the system's
 
 // How long a waiting lock sleeps between attempts.
 constexpr uint32_t kLockRetryMilliseconds = 5;
 
 }  // namespace
 
-FileSystem& CurrentFiles() { return g_files != nullptr ? *g_files : SystemFiles(); }
-
-void UseFiles(FileSystem* files) { g_files = files; }
-
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_files(other.m_files), m_handle(other.m_handle) {
-    other.m_files = nullptr;
+File::File(File&& other) noexcept : m_files(other.m_files), m_clock(other.m_clock), m_handle(other.m_handle) {
     other.m_handle = FileSystem::kNoHandle;
 }
 
@@ -27,8 +20,8 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         m_files = other.m_files;
+        m_clock = other.m_clock;
         m_handle = other.m_handle;
-        other.m_files = nullptr;
         other.m_handle = FileSystem::kNoHandle;
     }
     return *this;
@@ -37,12 +30,8 @@ File& File::operator=(File&& other) noexcept {
 bool File::Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) {
     Close();
     if (path == nullptr || *path == u'\0') return false;
-    FileSystem& files = CurrentFiles();
-    const FileSystem::Handle handle = files.Open(path, access, share, creation);
-    if (handle == FileSystem::kNoHandle) return false;
-    m_files = &files;
-    m_handle = handle;
-    return true;
+    m_handle = m_files->Open(path, access, share, creation);
+    return m_handle != FileSystem::kNoHandle;
 }
 
 bool File::IsOpen() const { return m_handle != FileSystem::kNoHandle; }
@@ -108,11 +97,11 @@ bool File::Sync() { return IsOpen() && m_files->Sync(m_handle); }
 
 bool File::Lock(uint64_t offset, uint64_t length, uint32_t waitMilliseconds, LockMode mode) {
     if (!IsOpen()) return false;
-    const uint32_t start = TickCount();
+    const uint32_t start = m_clock->TickCount();
     for (;;) {
         if (m_files->TryLock(m_handle, offset, length, mode)) return true;
-        if (waitMilliseconds != kWaitForever && TickCount() - start >= waitMilliseconds) return false;
-        SleepMilliseconds(kLockRetryMilliseconds);
+        if (waitMilliseconds != kWaitForever && m_clock->TickCount() - start >= waitMilliseconds) return false;
+        m_clock->Sleep(kLockRetryMilliseconds);
     }
 }
 
@@ -122,12 +111,7 @@ void File::Unlock(uint64_t offset, uint64_t length) {
 
 void File::Close() {
     if (IsOpen()) m_files->Close(m_handle);
-    m_files = nullptr;
     m_handle = FileSystem::kNoHandle;
 }
-
-bool RemoveFile(const char16_t* path) { return path != nullptr && CurrentFiles().Remove(path); }
-
-bool SyncDirectoryOf(const char16_t* path) { return path != nullptr && CurrentFiles().SyncDirectoryOf(path); }
 
 }  // namespace lexstore::platform

@@ -1,6 +1,7 @@
 // The file operations of the operating system behind File, as one
-// replaceable object: tests put a double in its place that fails the n-th
-// write or sync, or loses what was not synced at a simulated crash.
+// replaceable object: an engine is given one when it is made (environment.h),
+// and tests give it a double that fails the n-th write or sync, or loses
+// what was not synced at a simulated crash.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +59,51 @@ public:
     virtual bool SyncDirectoryOf(const char16_t* path) = 0;
 };
 
-// The operating system's own.
+// The operating system's own; it holds no state of its own and may be used
+// from any thread.
 FileSystem& SystemFiles();
-// The one files opened from now on use.
-FileSystem& CurrentFiles();
-// For tests: files opened from now on go through files; null restores the
-// system's. Files already open keep the one they were opened with.
-void UseFiles(FileSystem* files);
+
+// Passes every call on to another file system: doubles derive from it and
+// override only the calls they change. The target must outlive it.
+class FileSystemWrapper : public FileSystem {
+public:
+    explicit FileSystemWrapper(FileSystem& target = SystemFiles()) : m_target(target) {}
+    FileSystemWrapper(const FileSystemWrapper&) = delete;
+    FileSystemWrapper& operator=(const FileSystemWrapper&) = delete;
+
+    FileSystem& Target() const { return m_target; }
+
+    Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
+        return m_target.Open(path, access, share, creation);
+    }
+    bool Size(Handle file, uint64_t* size) override { return m_target.Size(file, size); }
+    bool Seek(Handle file, uint64_t offset, uint64_t* reached) override { return m_target.Seek(file, offset, reached); }
+    bool SeekEnd(Handle file, uint64_t* end) override { return m_target.SeekEnd(file, end); }
+    bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
+        return m_target.Read(file, buffer, length, got);
+    }
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        return m_target.ReadAt(file, offset, buffer, length, got);
+    }
+    bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
+        return m_target.Write(file, data, length, written);
+    }
+    bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override {
+        return m_target.Append(file, data, length, offset);
+    }
+    bool AppendsAtomically() const override { return m_target.AppendsAtomically(); }
+    bool Truncate(Handle file) override { return m_target.Truncate(file); }
+    bool Sync(Handle file) override { return m_target.Sync(file); }
+    bool TryLock(Handle file, uint64_t offset, uint64_t length, LockMode mode) override {
+        return m_target.TryLock(file, offset, length, mode);
+    }
+    void Unlock(Handle file, uint64_t offset, uint64_t length) override { m_target.Unlock(file, offset, length); }
+    void Close(Handle file) override { m_target.Close(file); }
+    bool Remove(const char16_t* path) override { return m_target.Remove(path); }
+    bool SyncDirectoryOf(const char16_t* path) override { return m_target.SyncDirectoryOf(path); }
+
+private:
+    FileSystem& m_target;
+};
 
 }  // namespace lexstore::platform

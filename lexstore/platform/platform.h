@@ -4,17 +4,18 @@
 // same contracts on Linux (ICU for collation and code pages).
 #pragma once
 
-#include "file_system.h"
+#include "environment.h"
 
 #include <cstdint>
 #include <string>
 
 namespace lexstore::platform {
 
-// An open file.
+// A file opened through an environment's file system; waiting locks are
+// timed by its clock.
 class File {
 public:
-    File() = default;
+    explicit File(const Environment& environment) : m_files(&environment.files), m_clock(&environment.clock) {}
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -51,27 +52,18 @@ public:
     void Close();
 
 private:
-    FileSystem* m_files = nullptr;
+    FileSystem* m_files;
+    Clock* m_clock;
     FileSystem::Handle m_handle = FileSystem::kNoHandle;
 };
 
 constexpr uint32_t kWaitForever = UINT32_MAX;
-
-// Removes a file; true when it is gone (or was never there).
-bool RemoveFile(const char16_t* path);
-// Makes files created in or removed from path's folder stay so after a
-// power loss (a directory sync on POSIX; NTFS needs nothing).
-bool SyncDirectoryOf(const char16_t* path);
 
 struct PathAttributes {
     bool exists = false;
     bool directory = false;
 };
 PathAttributes QueryPathAttributes(const char16_t* path);
-
-// Milliseconds since some fixed point; wraps around every 49.7 days.
-uint32_t TickCount();
-void SleepMilliseconds(uint32_t milliseconds);
 
 // Asks for a large table not yet written to be backed by large pages, where
 // the system grants them without privileges, so that searches jumping about

@@ -44,7 +44,7 @@ int CompareRecords(const void* a, const void* b) {
 
 }  // namespace
 
-CSearchEngineUpdate::CSearchEngineUpdate() {
+CSearchEngineUpdate::CSearchEngineUpdate(const platform::Environment& environment) : m_environment(environment) {
     ++g_instanceCount;
     if (g_sharedComparator == nullptr) {
         switch (platform::PlatformFamily()) {
@@ -102,7 +102,7 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
     m_journalPath = indexPath + kJournalSuffix;
     if (!dataExists) {
         // Readers wait for a new store's header as for a flush.
-        FlushLock creating(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
+        FlushLock creating(m_indexFile, platform::LockMode::Exclusive);
         return CreateStore(false);
     }
     if (m_isWritable == 0) {
@@ -110,12 +110,12 @@ LexResult CSearchEngineUpdate::OpenFiles(const char16_t* path, uint32_t access) 
         // meanwhile. One that waited in vain (a writer stuck in a flush)
         // reads all the same: an index that is whole, or the journal, still
         // opens.
-        FlushLock noFlush(m_indexFile, platform::LockMode::Shared, m_lockWait);
+        FlushLock noFlush(m_indexFile, platform::LockMode::Shared);
         return LoadExisting();
     }
     // A writer loads the index, and settles a journal left beside it, only
     // between other writers' flushes: never half-way through one.
-    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
+    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive);
     if (!flushing.Held()) return LEX_E_CONFLICT;
     if (CreationCutShort()) return CreateStore(true);
     return LoadForWriting();
@@ -157,7 +157,7 @@ LexResult CSearchEngineUpdate::CreateStore(bool resuming) {
     if (m_newStoreId) {
         m_header.storeId = *m_newStoreId;
     } else {
-        CrtRandom random(platform::TickCount());
+        CrtRandom random(m_environment.clock.TickCount());
         const uint32_t high = random.Next();
         const uint32_t low = random.Next();
         m_header.storeId = high * 65536 + low;
@@ -181,7 +181,7 @@ LexResult CSearchEngineUpdate::CreateStore(bool resuming) {
     // The new store must be there after a power loss: both files, their
     // entries in the folder, and the header.
     if (!m_indexFile.Seek(0, &reached) || reached != 0 || !m_indexFile.Write(bytes, kIndexHeaderSize, &written) ||
-        !m_indexFile.Sync() || !m_dataFile.Sync() || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
+        !m_indexFile.Sync() || !m_dataFile.Sync() || !m_environment.files.SyncDirectoryOf(m_journalPath.c_str())) {
         return LEX_E_IO;
     }
     IndexFingerprint fingerprint;
@@ -240,8 +240,8 @@ LexResult CSearchEngineUpdate::LoadStore(platform::File& source) {
 // A journal beside a valid index is left from a flush that completed, or
 // from one that failed before touching the index: either way it is spare.
 LexResult CSearchEngineUpdate::DiscardJournal() {
-    if (m_isWritable != 0 && platform::RemoveFile(m_journalPath.c_str())) {
-        platform::SyncDirectoryOf(m_journalPath.c_str());
+    if (m_isWritable != 0 && m_environment.files.Remove(m_journalPath.c_str())) {
+        m_environment.files.SyncDirectoryOf(m_journalPath.c_str());
     }
     return LEX_OK;
 }
@@ -250,7 +250,7 @@ LexResult CSearchEngineUpdate::DiscardJournal() {
 // while rewriting the index. The journal holds a complete index, the old
 // one or the new one.
 LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
-    platform::File journal;
+    platform::File journal(m_environment);
     if (!journal.Open(m_journalPath.c_str(), platform::FileAccess::Read, platform::FileShare::ReadWrite,
                       platform::FileCreation::OpenExisting)) {
         return indexResult;
@@ -267,7 +267,7 @@ LexResult CSearchEngineUpdate::RecoverFromJournal(LexResult indexResult) {
         return LEX_E_IO;
     }
     journal.Close();
-    if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
+    if (m_environment.files.Remove(m_journalPath.c_str())) m_environment.files.SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
 

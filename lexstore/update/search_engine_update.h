@@ -79,7 +79,9 @@ namespace lexstore {
 
 class CSearchEngineUpdate final : public CSearchEngine {
 public:
-    CSearchEngineUpdate();
+    // Files are reached through the environment's file system, and waits
+    // for another writer's locks are timed by its clock.
+    explicit CSearchEngineUpdate(const platform::Environment& environment = {});
     ~CSearchEngineUpdate() override;
     CSearchEngineUpdate(const CSearchEngineUpdate&) = delete;
     CSearchEngineUpdate& operator=(const CSearchEngineUpdate&) = delete;
@@ -109,10 +111,6 @@ public:
     // how many engines share it; for tests.
     static const CStringCompare* SharedComparator();
     static int32_t InstanceCount();
-
-    // How long Open, an append or Flush waits for another writer of the
-    // same store before it gives up; tests shorten it.
-    void SetLockWait(uint32_t milliseconds) { m_lockWait = milliseconds; }
 
     // The id the next store this engine creates gets, instead of one drawn
     // from the clock: a store made with a given id is the same file on every
@@ -160,8 +158,9 @@ private:
     LexResult CheckWritable() const;
     LexResult AppendData(const void* data, uint32_t size, uint32_t* offset);
 
-    platform::File m_dataFile;
-    platform::File m_indexFile;
+    platform::Environment m_environment;
+    platform::File m_dataFile {m_environment};
+    platform::File m_indexFile {m_environment};
     int32_t m_isOpen = 0;
     int32_t m_isDirty = 0;
     int32_t m_isWritable = 0;
@@ -196,7 +195,6 @@ private:
     // than this was cut by another program, and bytes appended there would
     // be named by old records too.
     uint64_t m_dataEnd = 0;
-    uint32_t m_lockWait = kDefaultLockWaitMilliseconds;
     std::optional<uint32_t> m_newStoreId;
 };
 

@@ -23,8 +23,8 @@ constexpr uint64_t kSessionLockOffset = (uint64_t {1} << 62) + 1;
 constexpr uint64_t kLockLength = 1;
 
 // How long a writer waits for another one's flush or append, and a reader
-// for a flush.
-constexpr uint32_t kDefaultLockWaitMilliseconds = 10000;
+// for a flush, on the clock of the file's environment.
+constexpr uint32_t kLockWaitMilliseconds = 10000;
 
 }  // namespace lexstore
 
@@ -37,9 +37,8 @@ namespace lexstore {
 // Holds one of the ranges above for as long as it lives.
 class RangeLock {
 public:
-    RangeLock(platform::File& file, uint64_t offset, uint32_t waitMilliseconds,
-              platform::LockMode mode = platform::LockMode::Exclusive)
-        : m_file(file), m_offset(offset), m_held(file.Lock(offset, kLockLength, waitMilliseconds, mode)) {}
+    RangeLock(platform::File& file, uint64_t offset, platform::LockMode mode = platform::LockMode::Exclusive)
+        : m_file(file), m_offset(offset), m_held(file.Lock(offset, kLockLength, kLockWaitMilliseconds, mode)) {}
     ~RangeLock() {
         if (m_held) m_file.Unlock(m_offset, kLockLength);
     }
@@ -60,10 +59,9 @@ private:
 // flush lock is tried all the same.
 class FlushLock {
 public:
-    FlushLock(platform::File& index, platform::LockMode mode, uint32_t waitMilliseconds)
-        : m_gate(std::in_place, index, kFlushGateOffset, waitMilliseconds, mode) {
+    FlushLock(platform::File& index, platform::LockMode mode) : m_gate(std::in_place, index, kFlushGateOffset, mode) {
         if (mode == platform::LockMode::Shared) m_gate.reset();
-        m_lock.emplace(index, kFlushLockOffset, waitMilliseconds, mode);
+        m_lock.emplace(index, kFlushLockOffset, mode);
         m_gate.reset();
     }
 

@@ -46,7 +46,7 @@ LexResult CSearchEngineUpdate::AppendData(const void* data, uint32_t size, uint3
         if (!m_dataFile.Append(data, size, &end) || end > UINT32_MAX) return LEX_E_IO;
         if (end < m_dataEnd) return cut();
     } else {
-        RangeLock appending(m_dataFile, kAppendLockOffset, m_lockWait);
+        RangeLock appending(m_dataFile, kAppendLockOffset);
         if (!appending.Held()) return LEX_E_IO;
         if (!m_dataFile.SeekEnd(&end) || end > UINT32_MAX) return LEX_E_IO;
         if (end < m_dataEnd) return cut();

@@ -43,7 +43,7 @@ LexResult CSearchEngineUpdate::Flush() {
 
     // The stale check and the writes are one step for every writer of the
     // store: no other flush can pass the check before this one is written.
-    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive, m_lockWait);
+    FlushLock flushing(m_indexFile, platform::LockMode::Exclusive);
     if (!flushing.Held()) return LEX_E_CONFLICT;
     // Someone else rewrote the index since this engine read or wrote it.
     // The index as it is may also be the journal's content.
@@ -179,7 +179,7 @@ LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece
     {
         const bool keepPrevious = !previous.empty() && previous.size() < header->indexFileSize &&
                                   IsWholeIndex(previous.data(), previous.size());
-        platform::File journal;
+        platform::File journal(m_environment);
         uint32_t written = 0;
         const bool journaled =
             journal.Open(m_journalPath.c_str(), platform::FileAccess::ReadWrite, platform::FileShare::ReadWrite,
@@ -191,15 +191,15 @@ LexResult CSearchEngineUpdate::WriteIndex(IndexHeader* header, ByteBuffer* piece
             journal.Sync();
         journal.Close();
         // The journal must also be found after a power loss.
-        if (!journaled || !platform::SyncDirectoryOf(m_journalPath.c_str())) {
-            platform::RemoveFile(m_journalPath.c_str());
+        if (!journaled || !m_environment.files.SyncDirectoryOf(m_journalPath.c_str())) {
+            m_environment.files.Remove(m_journalPath.c_str());
             return LEX_E_IO;
         }
     }
     // From here a failure leaves the journal for the next Open.
     if (!WriteIndexTo(m_indexFile, header, piece, &fingerprint) || !m_indexFile.Sync()) return LEX_E_IO;
     m_indexFingerprint = fingerprint;
-    if (platform::RemoveFile(m_journalPath.c_str())) platform::SyncDirectoryOf(m_journalPath.c_str());
+    if (m_environment.files.Remove(m_journalPath.c_str())) m_environment.files.SyncDirectoryOf(m_journalPath.c_str());
     return LEX_OK;
 }
 

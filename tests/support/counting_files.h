@@ -2,14 +2,14 @@
 // read-only engine's cache loads alone is one read of its stored bytes.
 #pragma once
 
-#include "forwarding_files.h"
+#include "file_system.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace lexstore::testing {
 
-class CountingFiles final : public ForwardingFiles {
+class CountingFiles final : public platform::FileSystemWrapper {
 public:
     uint64_t Reads() const { return m_reads; }
     // Where each read at an offset began, once asked to note it.
@@ -18,12 +18,12 @@ public:
 
     bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override {
         ++m_reads;
-        return ForwardingFiles::Read(file, buffer, length, got);
+        return FileSystemWrapper::Read(file, buffer, length, got);
     }
     bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
         ++m_reads;
         if (m_noting) m_offsets.push_back(offset);
-        return ForwardingFiles::ReadAt(file, offset, buffer, length, got);
+        return FileSystemWrapper::ReadAt(file, offset, buffer, length, got);
     }
 
 private:

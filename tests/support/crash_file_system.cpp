@@ -23,15 +23,7 @@ void Apply(std::vector<uint8_t>& bytes, uint64_t offset, const std::vector<uint8
 
 }  // namespace
 
-CrashFileSystem::CrashFileSystem(platform::FileSystem& real) : m_real(real) {}
-
-CrashFileSystem::~CrashFileSystem() { Uninstall(); }
-
-void CrashFileSystem::Install() { platform::UseFiles(this); }
-
-void CrashFileSystem::Uninstall() {
-    if (&platform::CurrentFiles() == this) platform::UseFiles(nullptr);
-}
+CrashFileSystem::CrashFileSystem(platform::FileSystem& real) : FileSystemWrapper(real) {}
 
 void CrashFileSystem::FailFrom(uint32_t nth) {
     m_failAt = nth;
@@ -65,12 +57,12 @@ void CrashFileSystem::RunBefore(Operation operation, Handle file) {
 std::vector<uint8_t> CrashFileSystem::Contents(Handle file) {
     uint64_t size = 0, reached = 0;
     std::vector<uint8_t> bytes;
-    if (!m_real.Size(file, &size) || size == 0 || !m_real.Seek(file, 0, &reached)) return bytes;
+    if (!Target().Size(file, &size) || size == 0 || !Target().Seek(file, 0, &reached)) return bytes;
     bytes.resize(static_cast<size_t>(size));
     uint32_t got = 0;
-    m_real.Read(file, bytes.data(), static_cast<uint32_t>(size), &got);
+    Target().Read(file, bytes.data(), static_cast<uint32_t>(size), &got);
     bytes.resize(got);
-    m_real.Seek(file, 0, &reached);
+    Target().Seek(file, 0, &reached);
     return bytes;
 }
 
@@ -81,7 +73,7 @@ platform::FileSystem::Handle CrashFileSystem::Open(const char16_t* path, platfor
     // Without atomic appends a file opened for appending is written where
     // its position is, as on such a system.
     if (!m_atomicAppends && access == platform::FileAccess::ReadAppend) access = platform::FileAccess::ReadWrite;
-    const Handle file = m_real.Open(path, access, share, creation);
+    const Handle file = Target().Open(path, access, share, creation);
     if (file == kNoHandle) return file;
     m_open[file] = OpenFile {name, 0};
     auto [entry, first] = m_files.try_emplace(name);
@@ -94,23 +86,21 @@ platform::FileSystem::Handle CrashFileSystem::Open(const char16_t* path, platfor
     return file;
 }
 
-bool CrashFileSystem::Size(Handle file, uint64_t* size) { return m_real.Size(file, size); }
-
 bool CrashFileSystem::Seek(Handle file, uint64_t offset, uint64_t* reached) {
-    if (!m_real.Seek(file, offset, reached)) return false;
+    if (!Target().Seek(file, offset, reached)) return false;
     m_open[file].position = *reached;
     return true;
 }
 
 bool CrashFileSystem::SeekEnd(Handle file, uint64_t* end) {
-    if (!m_real.SeekEnd(file, end)) return false;
+    if (!Target().SeekEnd(file, end)) return false;
     m_open[file].position = *end;
     return true;
 }
 
 bool CrashFileSystem::Read(Handle file, void* buffer, uint32_t length, uint32_t* got) {
     RunBefore(Operation::Read, file);
-    if (!m_real.Read(file, buffer, length, got)) return false;
+    if (!Target().Read(file, buffer, length, got)) return false;
     m_open[file].position += *got;
     return true;
 }
@@ -120,7 +110,7 @@ bool CrashFileSystem::Write(Handle file, const void* data, uint32_t length, uint
     *written = 0;
     if (!Allow()) return false;
     OpenFile& open = m_open[file];
-    const bool ok = m_real.Write(file, data, length, written);
+    const bool ok = Target().Write(file, data, length, written);
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_files[open.path].pending.push_back({open.position, std::vector<uint8_t>(bytes, bytes + *written)});
     open.position += *written;
@@ -131,7 +121,7 @@ bool CrashFileSystem::Append(Handle file, const void* data, uint32_t length, uin
     RunBefore(Operation::Write, file);
     if (!Allow()) return false;
     OpenFile& open = m_open[file];
-    if (!m_real.Append(file, data, length, offset)) return false;
+    if (!Target().Append(file, data, length, offset)) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_files[open.path].pending.push_back({*offset, std::vector<uint8_t>(bytes, bytes + length)});
     open.position = *offset + length;
@@ -142,39 +132,37 @@ bool CrashFileSystem::Truncate(Handle file) {
     if (!Allow()) return false;
     const OpenFile& open = m_open[file];
     m_files[open.path].pending.push_back({open.position, std::nullopt});
-    return m_real.Truncate(file);
+    return Target().Truncate(file);
 }
 
 bool CrashFileSystem::Sync(Handle file) {
-    if (!Allow() || !m_real.Sync(file)) return false;
+    if (!Allow() || !Target().Sync(file)) return false;
     Tracked& tracked = m_files[m_open[file].path];
     tracked.durable = Contents(file);
     tracked.pending.clear();
     uint64_t reached = 0;
-    m_real.Seek(file, m_open[file].position, &reached);
+    Target().Seek(file, m_open[file].position, &reached);
     return true;
 }
 
 bool CrashFileSystem::TryLock(Handle file, uint64_t offset, uint64_t length, platform::LockMode mode) {
-    return m_real.TryLock(file, offset, length, mode);
+    return Target().TryLock(file, offset, length, mode);
 }
-
-void CrashFileSystem::Unlock(Handle file, uint64_t offset, uint64_t length) { m_real.Unlock(file, offset, length); }
 
 void CrashFileSystem::Close(Handle file) {
     m_open.erase(file);
-    m_real.Close(file);
+    Target().Close(file);
 }
 
 bool CrashFileSystem::Remove(const char16_t* path) {
     if (!Allow()) return false;
     // Until its folder is synced, a removed file may come back as it was
     // (its record here stays as it is).
-    return m_real.Remove(path);
+    return Target().Remove(path);
 }
 
 bool CrashFileSystem::SyncDirectoryOf(const char16_t* path) {
-    if (!Allow() || !m_real.SyncDirectoryOf(path)) return false;
+    if (!Allow() || !Target().SyncDirectoryOf(path)) return false;
     const std::u16string folder = FolderOf(path);
     for (auto& [name, tracked] : m_files) {
         if (FolderOf(name) == folder) tracked.durablyThere = platform::QueryPathAttributes(name.c_str()).exists;
@@ -193,7 +181,7 @@ void CrashFileSystem::Crash(Loss loss, const std::u16string& kept) {
     }
     for (auto& [name, tracked] : m_files) {
         if (!tracked.durablyThere) {
-            m_real.Remove(name.c_str());
+            Target().Remove(name.c_str());
             continue;
         }
         std::vector<uint8_t> bytes = tracked.durable;
@@ -216,15 +204,15 @@ void CrashFileSystem::Crash(Loss loss, const std::u16string& kept) {
                 }
             }
         }
-        const Handle file = m_real.Open(name.c_str(), platform::FileAccess::ReadWrite,
+        const Handle file = Target().Open(name.c_str(), platform::FileAccess::ReadWrite,
                                         platform::FileShare::ReadWrite, platform::FileCreation::OpenOrCreate);
         if (file == kNoHandle) continue;
         uint64_t reached = 0;
         uint32_t written = 0;
-        m_real.Seek(file, 0, &reached);
-        if (!bytes.empty()) m_real.Write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-        m_real.Truncate(file);
-        m_real.Close(file);
+        Target().Seek(file, 0, &reached);
+        if (!bytes.empty()) Target().Write(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+        Target().Truncate(file);
+        Target().Close(file);
     }
     m_files.clear();
 }

@@ -16,7 +16,7 @@
 
 namespace lexstore::testing {
 
-class CrashFileSystem final : public platform::FileSystem {
+class CrashFileSystem final : public platform::FileSystemWrapper {
 public:
     // What survives a crash of what was not synced.
     enum class Loss {
@@ -30,11 +30,6 @@ public:
     enum class Operation { Read, Write };
 
     explicit CrashFileSystem(platform::FileSystem& real = platform::SystemFiles());
-    ~CrashFileSystem() override;
-
-    // Puts this double in place of the system's files, and back.
-    void Install();
-    void Uninstall();
 
     // The n-th change from now on (write, truncation, sync, removal or
     // directory sync; counting from 1) fails, and so does every one after
@@ -55,20 +50,22 @@ public:
 
     Handle Open(const char16_t* path, platform::FileAccess access, platform::FileShare share,
                 platform::FileCreation creation) override;
-    bool Size(Handle file, uint64_t* size) override;
     bool Seek(Handle file, uint64_t offset, uint64_t* reached) override;
     bool SeekEnd(Handle file, uint64_t* end) override;
     bool Read(Handle file, void* buffer, uint32_t length, uint32_t* got) override;
+    // Seeks and reads through the calls above, which follow the position.
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        return FileSystem::ReadAt(file, offset, buffer, length, got);
+    }
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override;
     bool Append(Handle file, const void* data, uint32_t length, uint64_t* offset) override;
-    bool AppendsAtomically() const override { return m_atomicAppends && m_real.AppendsAtomically(); }
+    bool AppendsAtomically() const override { return m_atomicAppends && Target().AppendsAtomically(); }
     // Plays a system that cannot append in one step, whatever the real one
     // can, for the files opened from now on.
     void RefuseAtomicAppends() { m_atomicAppends = false; }
     bool Truncate(Handle file) override;
     bool Sync(Handle file) override;
     bool TryLock(Handle file, uint64_t offset, uint64_t length, platform::LockMode mode) override;
-    void Unlock(Handle file, uint64_t offset, uint64_t length) override;
     void Close(Handle file) override;
     bool Remove(const char16_t* path) override;
     bool SyncDirectoryOf(const char16_t* path) override;
@@ -90,7 +87,6 @@ private:
     void RunBefore(Operation operation, Handle file);
     std::vector<uint8_t> Contents(Handle file);
 
-    platform::FileSystem& m_real;
     bool m_atomicAppends = true;
     uint32_t m_failAt = 0;
     uint32_t m_changes = 0;

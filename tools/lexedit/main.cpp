@@ -393,7 +393,7 @@ int Run(const std::vector<std::string>& all) {
     // store that cannot be written, and wait for no other editor.
     const bool reads =
         !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
-    lexstore::platform::File session;
+    lexstore::platform::File session {lexstore::platform::Environment {}};
     if (!reads && !StartSession(path, args[0], &session)) {
         std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
         return 1;

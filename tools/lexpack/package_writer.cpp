@@ -162,7 +162,8 @@ void NameAfterFile(PackageSource* source) {
     source->extension = path.extension().u16string();
 }
 
-bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error) {
+bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error,
+                  lexstore::platform::FileSystem& files) {
     std::vector<uint32_t> sizes;
     if (!CheckSources(sources, &sizes, error)) return false;
     const std::filesystem::path target = PathFromUtf8(output);
@@ -170,7 +171,7 @@ bool WritePackage(const std::vector<PackageSource>& sources, const std::string& 
         if (error->empty()) *error = output + ": cannot write";
         return false;
     };
-    File file;
+    File file {lexstore::platform::Environment {files}};
     std::filesystem::path temporary;
     if (!CreateTemporary(target, file, temporary)) return cannotWrite();
     // Whole and on the disk before it takes the archive's name in one step.
@@ -187,7 +188,7 @@ bool WritePackage(const std::vector<PackageSource>& sources, const std::string& 
         std::filesystem::remove(temporary, failure);
         return false;
     }
-    lexstore::platform::SyncDirectoryOf(target.u16string().c_str());
+    files.SyncDirectoryOf(target.u16string().c_str());
     return true;
 }
 

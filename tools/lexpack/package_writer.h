@@ -2,6 +2,8 @@
 // host, each with its installed name, date text and display name.
 #pragma once
 
+#include "file_system.h"
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ void NameAfterFile(PackageSource* source);
 // address), then writes the archive into a temporary of its own beside
 // output, flushes it to the disk and renames it into place, so a failed run,
 // a crash or a power loss leaves no archive behind and an existing one
-// unchanged.
-bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error);
+// unchanged. The archive is written through files.
+bool WritePackage(const std::vector<PackageSource>& sources, const std::string& output, std::string* error,
+                  lexstore::platform::FileSystem& files = lexstore::platform::SystemFiles());
 
 }  // namespace lexpack

@@ -26,7 +26,7 @@ using lexstore::tools::Utf8ToUtf16;
 // content already holds (enough to recognise a magic without reading a
 // large data file).
 bool ReadFile(const std::u16string& path, uint64_t* size, std::vector<uint8_t>* content, bool whole) {
-    lexstore::platform::File file;
+    lexstore::platform::File file {lexstore::platform::Environment {}};
     if (!file.Open(path.c_str(), lexstore::platform::FileAccess::Read, lexstore::platform::FileShare::ReadWrite,
                    lexstore::platform::FileCreation::OpenExisting) ||
         !file.Size(size)) {

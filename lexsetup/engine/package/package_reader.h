@@ -54,7 +54,7 @@ private:
     bool IsValidIndex(int32_t index) const;
 
     std::u16string m_path;
-    lexstore::platform::File m_file;
+    lexstore::platform::File m_file {lexstore::platform::Environment {}};
     PackageHeader m_header;
     std::vector<PackageRecord> m_records;
     uint64_t m_position = 0;

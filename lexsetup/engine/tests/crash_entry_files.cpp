@@ -15,14 +15,14 @@ void CrashEntryFiles::Changed(const std::u16string& path) {
 }
 
 bool CrashEntryFiles::CreateTarget(const std::u16string& path) {
-    if (!Allow() || !SystemEntryFiles::CreateTarget(path)) return false;
+    if (!Allow() || !EntryFilesWrapper::CreateTarget(path)) return false;
     m_open = path;
     m_written[path] = Written {"", true};
     return true;
 }
 
 bool CrashEntryFiles::OpenTarget(const std::u16string& path) {
-    if (!SystemEntryFiles::OpenTarget(path)) return false;
+    if (!EntryFilesWrapper::OpenTarget(path)) return false;
     m_open = path;
     return true;
 }
@@ -30,11 +30,11 @@ bool CrashEntryFiles::OpenTarget(const std::u16string& path) {
 bool CrashEntryFiles::WriteTarget(const void* data, uint32_t size) {
     if (!Allow()) return false;
     Changed(m_open);
-    return SystemEntryFiles::WriteTarget(data, size);
+    return EntryFilesWrapper::WriteTarget(data, size);
 }
 
 bool CrashEntryFiles::FlushTarget() {
-    if (!Allow() || !SystemEntryFiles::FlushTarget()) return false;
+    if (!Allow() || !EntryFilesWrapper::FlushTarget()) return false;
     Written& written = m_written[m_open];
     ReadWholeFile(m_open, written.flushed);
     written.changedSince = false;
@@ -43,11 +43,11 @@ bool CrashEntryFiles::FlushTarget() {
 
 bool CrashEntryFiles::CloseTarget() {
     m_open.clear();
-    return SystemEntryFiles::CloseTarget();
+    return EntryFilesWrapper::CloseTarget();
 }
 
 bool CrashEntryFiles::Rename(const std::u16string& from, const std::u16string& to) {
-    if (!Allow() || !SystemEntryFiles::Rename(from, to)) return false;
+    if (!Allow() || !EntryFilesWrapper::Rename(from, to)) return false;
     // The name moves with the file, flushed or not.
     const auto moved = m_written.find(from);
     if (moved != m_written.end()) {
@@ -60,24 +60,24 @@ bool CrashEntryFiles::Rename(const std::u16string& from, const std::u16string& t
 }
 
 bool CrashEntryFiles::Remove(const std::u16string& path) {
-    if (!Allow() || !SystemEntryFiles::Remove(path)) return false;
+    if (!Allow() || !EntryFilesWrapper::Remove(path)) return false;
     m_written.erase(path);
     return true;
 }
 
 bool CrashEntryFiles::SetAttributes(const std::u16string& path, uint32_t attributes) {
-    return Allow() && SystemEntryFiles::SetAttributes(path, attributes);
+    return Allow() && EntryFilesWrapper::SetAttributes(path, attributes);
 }
 
 bool CrashEntryFiles::WriteIniValue(const std::u16string& file, const std::u16string& section, const wchar_t* key,
                                     const wchar_t* value) {
     if (!Allow()) return false;
     Changed(file);
-    return SystemEntryFiles::WriteIniValue(file, section, key, value);
+    return EntryFilesWrapper::WriteIniValue(file, section, key, value);
 }
 
 void CrashEntryFiles::LosePower() {
-    SystemEntryFiles::CloseTarget();
+    EntryFilesWrapper::CloseTarget();
     // The profile functions may hold the file open.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
     for (const auto& [path, written] : m_written) {

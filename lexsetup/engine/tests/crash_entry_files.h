@@ -12,7 +12,7 @@
 
 namespace lexsetup::testing {
 
-class CrashEntryFiles : public SystemEntryFiles {
+class CrashEntryFiles : public EntryFilesWrapper {
 public:
     // The nth change from now on and every later one fail; 0 lets all through.
     void CutFrom(int nth) {

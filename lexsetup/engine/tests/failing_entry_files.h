@@ -7,7 +7,7 @@
 
 namespace lexsetup::testing {
 
-class FailingEntryFiles : public SystemEntryFiles {
+class FailingEntryFiles : public EntryFilesWrapper {
 public:
     enum class Step { None, Create, Read, Write, Close, Flush, Rename };
 
@@ -19,24 +19,24 @@ public:
 
     int ReadBlock(PackageReader& reader, int32_t index, void* buffer, uint32_t* size) override {
         if (Fails(Step::Read)) return PackageReader::kError;
-        return SystemEntryFiles::ReadBlock(reader, index, buffer, size);
+        return EntryFilesWrapper::ReadBlock(reader, index, buffer, size);
     }
     bool CreateTarget(const std::u16string& path) override {
-        return !Fails(Step::Create) && SystemEntryFiles::CreateTarget(path);
+        return !Fails(Step::Create) && EntryFilesWrapper::CreateTarget(path);
     }
     bool WriteTarget(const void* data, uint32_t size) override {
-        if (!Fails(Step::Write)) return SystemEntryFiles::WriteTarget(data, size);
-        SystemEntryFiles::WriteTarget(data, size / 2);
+        if (!Fails(Step::Write)) return EntryFilesWrapper::WriteTarget(data, size);
+        EntryFilesWrapper::WriteTarget(data, size / 2);
         return false;
     }
     bool CloseTarget() override {
-        const bool closed = SystemEntryFiles::CloseTarget();
+        const bool closed = EntryFilesWrapper::CloseTarget();
         return !Fails(Step::Close) && closed;
     }
 
-    bool FlushTarget() override { return !Fails(Step::Flush) && SystemEntryFiles::FlushTarget(); }
+    bool FlushTarget() override { return !Fails(Step::Flush) && EntryFilesWrapper::FlushTarget(); }
     bool Rename(const std::u16string& from, const std::u16string& to) override {
-        return !Fails(Step::Rename) && SystemEntryFiles::Rename(from, to);
+        return !Fails(Step::Rename) && EntryFilesWrapper::Rename(from, to);
     }
 
 private:

@@ -2,7 +2,7 @@
 // same sorted keys, and the block cache's rules.
 #include "byte_order.h"
 #include "dictionary_fixture.h"
-#include "forwarding_files.h"
+#include "fake_clock.h"
 #include "search_engine_general.h"
 #include "string_compare.h"
 
@@ -193,8 +193,29 @@ TEST(GeneralLookup, KeysEntriesAndNeighboursCheckTheirArguments) {
     }
 }
 
-uint32_t g_tick = 0;
-uint32_t FakeTick() { return g_tick; }
+// Serves a range of file bytes damaged while asked to, as a disk whose
+// sectors went bad and were written again.
+class DamagingFiles final : public platform::FileSystemWrapper {
+public:
+    void Damage(uint64_t from, uint64_t to) {
+        m_from = from;
+        m_to = to;
+    }
+    void Mend() { m_to = m_from; }
+
+    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
+        if (!FileSystemWrapper::ReadAt(file, offset, buffer, length, got)) return false;
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        for (uint64_t at = std::max(offset, m_from); at < std::min<uint64_t>(offset + *got, m_to); ++at) {
+            bytes[at - offset] ^= 0x5A;
+        }
+        return true;
+    }
+
+private:
+    uint64_t m_from = 0;
+    uint64_t m_to = 0;
+};
 
 class BlockCacheTest : public ::testing::Test {
 protected:
@@ -207,12 +228,11 @@ protected:
         m_file = Compile(entries, options);
         m_path = WriteDictionary(m_dir, "d.dic", m_file);
         ASSERT_EQ(m_engine.Open(m_path.c_str(), ACCESS_READ), LEX_OK);
-        m_engine.SetTickSource(&FakeTick);
         m_base = static_cast<uint32_t>(HeaderOf(m_file).ImageBase());
     }
 
     LexResult ReadBlock(uint32_t block, uint32_t tick) {
-        g_tick = tick;
+        m_clock.Set(tick);
         uint8_t byte = 0;
         return m_engine.ReadLogical(m_base + 32 * block, 1, &byte);
     }
@@ -226,7 +246,9 @@ protected:
     TempDir m_dir;
     std::vector<uint8_t> m_file;
     std::u16string m_path;
-    CSearchEngineGeneral m_engine;
+    FakeClock m_clock;
+    DamagingFiles m_files;
+    CSearchEngineGeneral m_engine {{m_files, m_clock}};
     uint32_t m_base = 0;
 };
 
@@ -259,37 +281,12 @@ TEST_F(BlockCacheTest, ADamagedBlockLeavesNoSlotAndIsTriedAgain) {
     damaged[start + 3] ^= 0xFF;
     const std::u16string path = WriteDictionary(m_dir, "damaged.dic", damaged);
     ASSERT_EQ(m_engine.Open(path.c_str(), ACCESS_READ), LEX_OK);
-    m_engine.SetTickSource(&FakeTick);
     EXPECT_EQ(ReadBlock(3, 1), LEX_E_INVALIDFILE);
     EXPECT_EQ(Slots(), std::vector<int32_t>(8, -1));
     EXPECT_EQ(ReadBlock(3, 2), LEX_E_INVALIDFILE) << "the failed block is read again, not served";
     EXPECT_EQ(ReadBlock(2, 3), LEX_OK);
     EXPECT_EQ(Slots()[0], 2);
 }
-
-// Serves a range of file bytes damaged while asked to, as a disk whose
-// sectors went bad and were written again.
-class DamagingFiles final : public ForwardingFiles {
-public:
-    void Damage(uint64_t from, uint64_t to) {
-        m_from = from;
-        m_to = to;
-    }
-    void Mend() { m_to = m_from; }
-
-    bool ReadAt(Handle file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) override {
-        if (!ForwardingFiles::ReadAt(file, offset, buffer, length, got)) return false;
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        for (uint64_t at = std::max(offset, m_from); at < std::min<uint64_t>(offset + *got, m_to); ++at) {
-            bytes[at - offset] ^= 0x5A;
-        }
-        return true;
-    }
-
-private:
-    uint64_t m_from = 0;
-    uint64_t m_to = 0;
-};
 
 TEST_F(BlockCacheTest, ABlockMendedOnDiskIsReadFromTheFileAgain) {
     const DictionaryHeader h = HeaderOf(m_file);
@@ -308,13 +305,11 @@ TEST_F(BlockCacheTest, ABlockMendedOnDiskIsReadFromTheFileAgain) {
         {"read ahead with the blocks before it", {0, 1, 2, 3}, 5},
     };
     for (const auto& c : cases) {
-        DamagingFiles files;
         ASSERT_EQ(m_engine.Open(m_path.c_str(), ACCESS_READ), LEX_OK);
-        m_engine.SetTickSource(&FakeTick);
-        files.Damage(storedStart(c.damaged) + 2, storedStart(c.damaged) + 4);
+        m_files.Damage(storedStart(c.damaged) + 2, storedStart(c.damaged) + 4);
         for (uint32_t b : c.before) ASSERT_EQ(ReadBlock(b, 1), LEX_OK) << c.how;
         EXPECT_EQ(ReadBlock(c.damaged, 2), LEX_E_INVALIDFILE) << c.how;
-        files.Mend();
+        m_files.Mend();
         EXPECT_EQ(ReadBlock(c.damaged, 3), LEX_OK) << c.how << ": the mended bytes are read";
         EXPECT_EQ(ReadBlock(c.damaged + 1, 4), LEX_OK) << c.how;
         m_engine.Close();

@@ -58,7 +58,7 @@ protected:
     }
 
     CountingFiles files;
-    platform::File file;
+    platform::File file {{files}};
     StoredBlocks stored;
 };
 

@@ -201,10 +201,4 @@ PathAttributes QueryPathAttributes(const char16_t* path) {
     return attributes;
 }
 
-void SleepMilliseconds(uint32_t milliseconds) {
-    timespec delay {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
-}
-
 }  // namespace lexstore::platform

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unicode/uloc.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -18,12 +19,29 @@ void AdviseLargePages(void* data, size_t size) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-uint32_t TickCount() {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+namespace {
+
+class PosixClock final : public Clock {
+public:
+    uint32_t TickCount() override {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+        return static_cast<uint32_t>(ms);
+    }
+    void Sleep(uint32_t milliseconds) override {
+        timespec delay {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+        }
+    }
+};
+
+}  // namespace
+
+Clock& SystemClock() {
+    static PosixClock clock;
+    return clock;
 }
 
 // Linux stands in for the NT family, so both engines take the same paths as

@@ -12,10 +12,13 @@ namespace {
 
 using lexstore::testing::TempDir;
 
+// These tests are about the system's own files and clock.
+const Environment kSystem;
+
 TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
     TempDir dir;
     const std::u16string path = dir.PathOf("data.bin");
-    File file;
+    File file {kSystem};
     ASSERT_TRUE(file.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenOrCreate));
 
     uint32_t written = 0;
@@ -50,7 +53,7 @@ TEST(PlatformFile, WritesReadsSeeksAndTruncates) {
 // up to its end, past it, and with the position left elsewhere.
 TEST(PlatformFile, ReadsAtAnOffset) {
     TempDir dir;
-    File file;
+    File file {kSystem};
     ASSERT_TRUE(file.Open(dir.WriteFile("data.bin", "0123456789").c_str(), FileAccess::Read, FileShare::ReadWrite,
                           FileCreation::OpenExisting));
     struct Case {
@@ -79,7 +82,7 @@ TEST(PlatformFile, ReadsAtAnOffset) {
 TEST(PlatformFile, AppendsLandAtTheEndAndTellWhere) {
     TempDir dir;
     const std::u16string path = dir.PathOf("data.bin");
-    File first, second;
+    File first {kSystem}, second {kSystem};
     ASSERT_TRUE(first.Open(path.c_str(), FileAccess::ReadAppend, FileShare::ReadWrite, FileCreation::OpenOrCreate));
     ASSERT_TRUE(second.Open(path.c_str(), FileAccess::ReadAppend, FileShare::ReadWrite, FileCreation::OpenExisting));
     struct Step {
@@ -102,7 +105,7 @@ TEST(PlatformFile, AppendsLandAtTheEndAndTellWhere) {
 TEST(PlatformFile, ReadOnlyFilesRefuseWrites) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");
-    File file;
+    File file {kSystem};
     ASSERT_TRUE(file.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     uint32_t written = 99;
     EXPECT_FALSE(file.Write("x", 1, &written));
@@ -113,7 +116,7 @@ TEST(PlatformFile, OpenRefusesWhatIsNoFile) {
     TempDir dir;
     const std::u16string missing = dir.PathOf("missing.bin");
     const std::u16string folder = dir.MakeFolder("folder");
-    File file;
+    File file {kSystem};
     EXPECT_FALSE(file.Open(missing.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     EXPECT_FALSE(file.Open(folder.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     EXPECT_FALSE(file.Open(u"", FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
@@ -125,10 +128,10 @@ TEST(PlatformFile, OpenRefusesWhatIsNoFile) {
 TEST(PlatformFile, TwoWritersCanHoldOneFile) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("shared.bin", "abc");
-    File first, second;
+    File first {kSystem}, second {kSystem};
     ASSERT_TRUE(first.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
     ASSERT_TRUE(second.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
-    File reader;
+    File reader {kSystem};
     EXPECT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
 }
 
@@ -138,7 +141,7 @@ TEST(PlatformFile, SharedLocksExcludeOnlyAnExclusiveOne) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("locked.bin", "abc");
     constexpr uint64_t kFar = uint64_t {1} << 62;
-    File writer, reader, otherReader;
+    File writer {kSystem}, reader {kSystem}, otherReader {kSystem};
     ASSERT_TRUE(writer.Open(path.c_str(), FileAccess::ReadWrite, FileShare::ReadWrite, FileCreation::OpenExisting));
     ASSERT_TRUE(reader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     ASSERT_TRUE(otherReader.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
@@ -158,7 +161,7 @@ TEST(PlatformFile, SharedLocksExcludeOnlyAnExclusiveOne) {
 TEST(PlatformFile, MovingTransfersTheHandle) {
     TempDir dir;
     const std::u16string path = dir.WriteFile("data.bin", "abc");
-    File first;
+    File first {kSystem};
     ASSERT_TRUE(first.Open(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileCreation::OpenExisting));
     File second = std::move(first);
     EXPECT_FALSE(first.IsOpen());
@@ -189,9 +192,14 @@ TEST(PlatformPath, AttributesTellFilesFromFolders) {
 
 TEST(PlatformSystem, ReportsTheNtFamilyAndAMovingClock) {
     EXPECT_EQ(PlatformFamily(), kPlatformNT);
-    const uint32_t before = TickCount();
-    const uint32_t after = TickCount();
-    EXPECT_LT(static_cast<uint32_t>(after - before), 1000u);  // unsigned: wrap-safe
+    Clock& clock = SystemClock();
+    const uint32_t before = clock.TickCount();
+    clock.Sleep(30);
+    const uint32_t after = clock.TickCount();
+    // Unsigned differences are wrap-safe; the system's tick may be as coarse
+    // as 16 ms.
+    EXPECT_GE(static_cast<uint32_t>(after - before), 14u);
+    EXPECT_LT(static_cast<uint32_t>(after - before), 10000u);
     EXPECT_NE(SystemDefaultLocale(), 0u);
 }
 

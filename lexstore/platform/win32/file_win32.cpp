@@ -125,6 +125,4 @@ PathAttributes QueryPathAttributes(const char16_t* path) {
     return attributes;
 }
 
-void SleepMilliseconds(uint32_t milliseconds) { ::Sleep(milliseconds); }
-
 }  // namespace lexstore::platform

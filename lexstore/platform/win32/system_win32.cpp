@@ -4,7 +4,20 @@
 
 namespace lexstore::platform {
 
-uint32_t TickCount() { return GetTickCount(); }
+namespace {
+
+class Win32Clock final : public Clock {
+public:
+    uint32_t TickCount() override { return GetTickCount(); }
+    void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+};
+
+}  // namespace
+
+Clock& SystemClock() {
+    static Win32Clock clock;
+    return clock;
+}
 
 // Large pages on Windows need the lock-pages privilege, which users lack.
 void AdviseLargePages(void*, size_t) {}

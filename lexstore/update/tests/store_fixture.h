@@ -31,7 +31,9 @@ struct Content {
 
 class Store {
 public:
-    explicit Store(const std::u16string& path, uint32_t access = kReadWrite) {
+    explicit Store(const std::u16string& path, uint32_t access = kReadWrite,
+                   const platform::Environment& environment = {})
+        : m_engine(environment) {
         m_result = m_engine.Open(path.c_str(), access);
     }
     // Every test's store keeps the engine's invariants to its end.

@@ -3,6 +3,7 @@
 // flush or as it is after it, and no record ever names bytes that are not
 // its own.
 #include "crash_file_system.h"
+#include "fake_clock.h"
 #include "index_format.h"
 #include "search_engine_update.h"
 #include "store_fixture.h"
@@ -21,10 +22,6 @@ namespace {
 
 using Loss = CrashFileSystem::Loss;
 using Operation = CrashFileSystem::Operation;
-
-// Other writers give up quickly in these tests: the one they wait for is
-// stopped in the same thread and cannot let go.
-constexpr uint32_t kShortWait = 50;
 
 Content Sorted(Content content) {
     std::sort(content.entries.begin(), content.entries.end());
@@ -96,10 +93,9 @@ TEST(UpdateDurability, AFlushedStoreSurvivesAPowerLoss) {
     const std::u16string path = dir.PathOf("s.dat");
     MakeStore(path);
     CrashFileSystem files;
-    files.Install();
     Content after;
     {
-        Store store(path);
+        Store store(path, kReadWrite, {files});
         ASSERT_EQ(store.OpenResult(), LEX_OK);
         after = Edit(store);
         ASSERT_EQ(store->Flush(), LEX_OK);
@@ -145,11 +141,10 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
                 }
                 const std::u16string path = dir.PathOf("s.dat");
                 CrashFileSystem files;
-                files.Install();
                 Content after;
                 LexResult flushed;
                 {
-                    Store store(path);
+                    Store store(path, kReadWrite, {files});
                     ASSERT_EQ(store.OpenResult(), LEX_OK);
                     after = edit.edit(store);
                     files.FailFrom(cut);
@@ -158,7 +153,6 @@ TEST(UpdateDurability, AFlushCutAtAnyWriteOrSyncLosesNothing) {
                 const bool cutShort = files.Failed();
                 // What the index file was given lands, and no more.
                 files.Crash(loss, u"s.IDX");
-                files.Uninstall();
                 const std::filesystem::path journal = dir.Path() / "s.IDX-journal";
                 const std::vector<uint8_t> index = ReadAll(dir.Path() / "s.IDX");
                 if (!IsWholeIndex(index.data(), index.size())) {
@@ -199,13 +193,11 @@ TEST(UpdateDurability, ANewStoreSurvivesAPowerLoss) {
     TempDir dir;
     const std::u16string path = dir.PathOf("new.dat");
     CrashFileSystem files;
-    files.Install();
     {
-        Store created(path);
+        Store created(path, kReadWrite, {files});
         ASSERT_EQ(created.OpenResult(), LEX_OK);
     }
     files.Crash(Loss::Everything);
-    files.Uninstall();
     Store reopened(path, ACCESS_READ);
     ASSERT_EQ(reopened.OpenResult(), LEX_OK);
     EXPECT_EQ(reopened.Read(), Content {});
@@ -222,14 +214,12 @@ TEST(UpdateDurability, ACreationCutAtAnyChangeLeavesNoStoreOrAnEmptyOne) {
             TempDir dir;
             const std::u16string path = dir.PathOf("new.dat");
             CrashFileSystem files;
-            files.Install();
             files.FailFrom(cut);
             {
-                Store created(path);
+                Store created(path, kReadWrite, {files});
             }
             const bool cutShort = files.Failed();
             files.Crash(loss);
-            files.Uninstall();
             {
                 Store reader(path, ACCESS_READ);
                 EXPECT_TRUE(reader.OpenResult() == LEX_E_IO || reader.OpenResult() == LEX_E_INVALIDFILE ||
@@ -281,8 +271,7 @@ TEST(UpdateDurability, AWriterRefusesADataFileCutUnderIt) {
             const std::vector<uint8_t> index = ReadAll(dir.Path() / "s.IDX");
             CrashFileSystem files;
             if (!atomic) files.RefuseAtomicAppends();
-            files.Install();
-            Store store(path);
+            Store store(path, kReadWrite, {files});
             ASSERT_EQ(store.OpenResult(), LEX_OK);
             if (c.addFirst) store.Add(u"own", "own data");
             ASSERT_EQ(store->DeleteEntry(0), LEX_OK);  // something to flush
@@ -296,7 +285,6 @@ TEST(UpdateDurability, AWriterRefusesADataFileCutUnderIt) {
             }
             EXPECT_EQ(ReadAll(dir.Path() / "s.IDX"), index) << "the index is left as it was";
             EXPECT_FALSE(std::filesystem::exists(dir.Path() / "s.IDX-journal"));
-            files.Uninstall();
         }
     }
 }
@@ -307,18 +295,18 @@ class UpdateConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
         MakeStore(path);
-        files.Install();
-        first = std::make_unique<Store>(path);
-        second = std::make_unique<Store>(path);
+        first = std::make_unique<Store>(path, kReadWrite, platform::Environment {files, clock});
+        second = std::make_unique<Store>(path, kReadWrite, platform::Environment {files, clock});
         ASSERT_EQ(first->OpenResult(), LEX_OK);
         ASSERT_EQ(second->OpenResult(), LEX_OK);
-        (*first)->SetLockWait(kShortWait);
-        (*second)->SetLockWait(kShortWait);
     }
 
     TempDir dir;
     const std::u16string path = dir.PathOf("s.dat");
     CrashFileSystem files;
+    // The writer another one waits for is stopped in the same thread and
+    // cannot let go: on this clock the wait runs out at once.
+    FakeClock clock;
     std::unique_ptr<Store> first, second;
 };
 

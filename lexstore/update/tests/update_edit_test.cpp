@@ -482,14 +482,13 @@ TEST(UpdateFlush, NoFailedWriteLosesTheStore) {
     }
     int sawBefore = 0, sawAfter = 0;
     CrashFileSystem files;
-    files.Install();
     for (uint32_t failing = 1;; ++failing) {
         SCOPED_TRACE("write " + std::to_string(failing) + " fails");
         // Start each round from the store as it was.
         Content after;
         LexResult flushed;
         {
-            Store store(path);
+            Store store(path, kReadWrite, {files});
             ASSERT_EQ(store.OpenResult(), LEX_OK);
             ASSERT_EQ(store.Read(), before);
             store.Add(u"added", "new");

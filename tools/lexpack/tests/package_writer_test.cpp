@@ -1,7 +1,6 @@
 #include "package_writer.h"
 
 #include "crash_file_system.h"
-#include "forwarding_files.h"
 #include "package_reader.h"
 #include "platform.h"
 #include "temp_dir.h"
@@ -142,12 +141,12 @@ TEST(PackageWriter, RefusesWhatDoesNotFitAndWritesNothing) {
 
 // The system's files, noting what is done to each file: "n" created new,
 // "o" opened otherwise, "w" a write, "s" a sync, "c" the close.
-class NotingFiles final : public lexstore::testing::ForwardingFiles {
+class NotingFiles final : public lexstore::platform::FileSystemWrapper {
 public:
     std::map<std::u16string, std::string> steps;
 
     Handle Open(const char16_t* path, FileAccess access, FileShare share, FileCreation creation) override {
-        const Handle file = ForwardingFiles::Open(path, access, share, creation);
+        const Handle file = FileSystemWrapper::Open(path, access, share, creation);
         if (file != kNoHandle) {
             m_paths[file] = path;
             steps[path] += creation == FileCreation::CreateNew ? "n" : "o";
@@ -156,15 +155,15 @@ public:
     }
     bool Write(Handle file, const void* data, uint32_t length, uint32_t* written) override {
         Note(file, "w");
-        return ForwardingFiles::Write(file, data, length, written);
+        return FileSystemWrapper::Write(file, data, length, written);
     }
     bool Sync(Handle file) override {
         Note(file, "s");
-        return ForwardingFiles::Sync(file);
+        return FileSystemWrapper::Sync(file);
     }
     void Close(Handle file) override {
         Note(file, "c");
-        ForwardingFiles::Close(file);
+        FileSystemWrapper::Close(file);
     }
 
 private:
@@ -187,7 +186,7 @@ TEST(PackageWriter, WritesThroughATemporaryOfItsOwnThatIsSyncedFirst) {
     dir.WriteFile("p.dir.partial", "the user's own file");
     NotingFiles files;
     std::string error;
-    ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error)) << error;
+    ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error, files)) << error;
     std::u16string written;
     for (const auto& [path, steps] : files.steps) {
         if (steps.find('w') != std::string::npos) {
@@ -217,21 +216,18 @@ TEST(PackageWriter, AWriteThatFailsAnywhereLeavesTheOldArchive) {
     uint32_t changes = 0;
     {
         lexstore::testing::CrashFileSystem counting;
-        counting.Install();
         counting.FailFrom(0);
         std::string error;
-        ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("q.dir")), &error)) << error;
+        ASSERT_TRUE(WritePackage(sources, Utf16ToUtf8(dir.PathOf("q.dir")), &error, counting)) << error;
         changes = counting.Changes();
     }
     ASSERT_GE(changes, 3u);  // the header, the data and the sync at least
     for (uint32_t cut = 1; cut <= changes; ++cut) {
         SCOPED_TRACE(cut);
         lexstore::testing::CrashFileSystem failing;
-        failing.Install();
         failing.FailFrom(cut);
         std::string error;
-        const bool written = WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error);
-        failing.Uninstall();
+        const bool written = WritePackage(sources, Utf16ToUtf8(dir.PathOf("p.dir")), &error, failing);
         // Only the sync of the folder comes after the archive took its name.
         EXPECT_EQ(written, cut == changes);
         lexsetup::PackageReader reader;
