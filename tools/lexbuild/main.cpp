@@ -212,7 +212,10 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
     return line;
 }
 
-Duplicates DuplicatesNamed(const std::string& name) {
+// The policy --duplicates names, else the format's own.
+Duplicates DuplicatesFor(const CommandLine& line, Duplicates formatDefault) {
+    const std::string& name = line.duplicates;
+    if (name.empty()) return formatDefault;
     return name == "first" ? Duplicates::First : name == "merge" ? Duplicates::Merge : Duplicates::Error;
 }
 
@@ -311,6 +314,92 @@ private:
     int m_percent = -1;
 };
 
+// What was read from the input: entries of a TSV source, the ranges of an
+// IP list, or a database whose texts are read as they are compiled.
+struct Input {
+    std::vector<SourceEntry> entries;
+    std::vector<IpRange> ranges;
+    PieceSource database;
+};
+
+// Reads the input in its format; its problems are printed, one a line.
+bool ReadInput(const CommandLine& line, Input* input) {
+    InputErrors errors;
+    bool read = false;
+    if (line.format == "tsv") {
+        read = ReadTsvSource(line.input, &input->entries, &errors, DuplicatesFor(line, Duplicates::Error));
+    } else if (line.format == "dictd") {
+        const std::string dict = line.dict.empty() ? DictdTextBeside(line.input) : line.dict;
+        read = ReadDictdDatabase(line.input, dict, &input->database, &errors, DuplicatesFor(line, Duplicates::Merge));
+    } else if (line.format == "stardict") {
+        read = ReadStardictDictionary(line.input, &input->database, &errors, DuplicatesFor(line, Duplicates::Merge));
+    } else {
+        read = ReadIpRanges(line.input, &input->ranges, &errors, lexstore::tools::Utf8ToUtf16(line.gapText));
+    }
+    if (read) return true;
+    const std::string text = errors.Text();
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::fprintf(stderr, "lexbuild: %.*s\n", static_cast<int>(end - at), text.c_str() + at);
+        at = end + 1;
+    }
+    return false;
+}
+
+// What a database reader left out, up to the limit of messages.
+void PrintNotes(const PieceSource& database) {
+    const std::vector<std::string>& notes = database.Notes();
+    for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
+        std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
+    }
+    if (notes.size() > InputErrors::kDefaultLimit) {
+        std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
+    }
+}
+
+// What the database says of itself is its user data, unless the user
+// data is given.
+void TakeDescription(const PieceSource& database, CommandLine* line) {
+    if (!database.Description()) return;
+    if (line->userData.empty()) {
+        const std::string text = lexstore::tools::EncodeDescription(*database.Description());
+        line->options.userData.assign(text.begin(), text.end());
+    } else {
+        std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
+                             "the user data\n", line->input.c_str());
+    }
+}
+
+// Compiles what was read into the output file, with a progress bar for
+// an input large enough to wait for.
+int Compile(CommandLine* line, const Input& input) {
+    const EntryList list(input.entries, line->input);
+    const bool pieces = line->format == "dictd" || line->format == "stardict";
+    if (pieces) {
+        PrintNotes(input.database);
+        TakeDescription(input.database, line);
+    }
+    const EntrySource& source = pieces ? static_cast<const EntrySource&>(input.database) : list;
+    const bool ip = line->format == "ip";
+    const size_t count = ip ? input.ranges.size() : source.Count();
+    ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
+    line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
+        bar.Show(phase, done, total);
+    };
+    FileSink sink(line->output);
+    std::string error;
+    const bool built = ip ? BuildIpDictionary(input.ranges, line->options, &sink, &error)
+                          : BuildDictionary(source, line->options, &sink, &error);
+    bar.Finish();
+    if (built && sink.Commit(&error)) {
+        std::printf("%s: %zu %s, %llu bytes\n", line->output.c_str(), count, ip ? "ranges" : "entries",
+                    static_cast<unsigned long long>(sink.Size()));
+        return 0;
+    }
+    std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+    return 1;
+}
+
 int Run(const std::vector<std::string>& args) {
     std::string error;
     std::optional<CommandLine> line = Parse(args, &error);
@@ -334,74 +423,9 @@ int Run(const std::vector<std::string>& args) {
         }
         line->options.userData.assign(bytes.begin(), bytes.end());
     }
-
-    std::vector<SourceEntry> entries;
-    std::vector<IpRange> ranges;
-    PieceSource database;
-    InputErrors errors;
-    bool read = false;
-    if (line->format == "tsv") {
-        read = ReadTsvSource(line->input, &entries, &errors,
-                             line->duplicates.empty() ? Duplicates::Error : DuplicatesNamed(line->duplicates));
-    } else if (line->format == "dictd") {
-        const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
-        read = ReadDictdDatabase(line->input, dict, &database, &errors,
-                                 line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
-    } else if (line->format == "stardict") {
-        read = ReadStardictDictionary(line->input, &database, &errors,
-                                      line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
-    } else {
-        read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
-    }
-    if (!read) {
-        const std::string text = errors.Text();
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            std::fprintf(stderr, "lexbuild: %.*s\n", static_cast<int>(end - at), text.c_str() + at);
-            at = end + 1;
-        }
-        return 1;
-    }
-
-    const EntryList list(entries, line->input);
-    const bool pieces = line->format == "dictd" || line->format == "stardict";
-    if (pieces) {
-        const std::vector<std::string>& notes = database.Notes();
-        for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
-            std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
-        }
-        if (notes.size() > InputErrors::kDefaultLimit) {
-            std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
-        }
-    }
-    const EntrySource& source = pieces ? static_cast<const EntrySource&>(database) : list;
-    // What the database says of itself is its user data, unless the user
-    // data is given.
-    if (pieces && database.Description()) {
-        if (line->userData.empty()) {
-            const std::string text = lexstore::tools::EncodeDescription(*database.Description());
-            line->options.userData.assign(text.begin(), text.end());
-        } else {
-            std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
-                                 "the user data\n", line->input.c_str());
-        }
-    }
-    const size_t count = line->format == "ip" ? ranges.size() : source.Count();
-    ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
-    line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
-        bar.Show(phase, done, total);
-    };
-    FileSink sink(line->output);
-    const bool built = line->format == "ip" ? BuildIpDictionary(ranges, line->options, &sink, &error)
-                                            : BuildDictionary(source, line->options, &sink, &error);
-    bar.Finish();
-    if (built && sink.Commit(&error)) {
-        std::printf("%s: %zu %s, %llu bytes\n", line->output.c_str(), count,
-                    line->format == "ip" ? "ranges" : "entries", static_cast<unsigned long long>(sink.Size()));
-        return 0;
-    }
-    std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
-    return 1;
+    Input input;
+    if (!ReadInput(*line, &input)) return 1;
+    return Compile(&*line, input);
 }
 
 }  // namespace

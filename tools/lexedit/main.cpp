@@ -343,14 +343,16 @@ constexpr size_t kHelpColumn = 14;
 
 std::string Usage() { return kUsage + lexstore::tools::OptionsHelp(kOptions, kHelpColumn); }
 
-int Run(const std::vector<std::string>& all) {
+// Reads the options before STORE. Gives the exit status when they settle
+// the run (help, version, or a fault), else nothing, with the operands in
+// *args.
+std::optional<int> ReadOptions(const std::vector<std::string>& all, std::vector<std::string>* args) {
     std::vector<lexstore::tools::Argument> parsed;
     std::string error;
     if (!lexstore::tools::ParseArguments(all, kOptions, {.anywhere = false}, &parsed, &error)) {
         std::fprintf(stderr, "lexedit: %s (lexedit --help)\n", error.c_str());
         return 2;
     }
-    std::vector<std::string> args;
     for (const lexstore::tools::Argument& argument : parsed) {
         if (argument.Is("--help")) {
             std::fputs(Usage().c_str(), stdout);
@@ -360,48 +362,42 @@ int Run(const std::vector<std::string>& all) {
             std::printf("lexedit %s\n", LEXSTORE_VERSION);
             return 0;
         }
-        args.push_back(argument.value);
+        args->push_back(argument.value);
     }
-    if (args.empty()) {
+    if (args->empty()) {
         std::fputs(Usage().c_str(), stderr);
         return 2;
     }
-    const std::u16string path = Utf8ToUtf16(args[0]);
-    if ((args.size() == 2 || args.size() == 3) && args[1] == "create") {
-        uint32_t storeId = 0;
-        if (args.size() == 3 && !ParseTag(args[2], &storeId)) {
-            std::fprintf(stderr, "lexedit: %s: the store id must be a number from 0 to 4294967295: %s\n",
-                         args[0].c_str(), args[2].c_str());
-            return 1;
-        }
-        return Create(path, args[0], args.size() == 3 ? std::optional<uint32_t>(storeId) : std::nullopt);
-    }
-    // A mistyped name must not become a new store.
-    if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
-        std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),
-                     args[0].c_str());
+    return std::nullopt;
+}
+
+// STORE create [STORE-ID].
+int CreateCommand(const std::vector<std::string>& args) {
+    uint32_t storeId = 0;
+    if (args.size() == 3 && !ParseTag(args[2], &storeId)) {
+        std::fprintf(stderr, "lexedit: %s: the store id must be a number from 0 to 4294967295: %s\n",
+                     args[0].c_str(), args[2].c_str());
         return 1;
     }
-    const std::vector<std::string> command(args.begin() + 1, args.end());
-    for (const std::string& word : command) {
-        if (!IsValidUtf8(word)) {
-            std::fprintf(stderr, "lexedit: not valid UTF-8: %s\n", word.c_str());
-            return 1;
-        }
-    }
+    return Create(Utf8ToUtf16(args[0]), args[0], args.size() == 3 ? std::optional<uint32_t>(storeId) : std::nullopt);
+}
+
+// Runs command on the store at path (named name), or the commands of
+// standard input when it is empty, and writes the index after an edit.
+int Edit(const std::u16string& path, const std::string& name, const std::vector<std::string>& command) {
     // Commands that only read need no more than reading: they work on a
     // store that cannot be written, and wait for no other editor.
     const bool reads =
         !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
     lexstore::platform::File session;
-    if (!reads && !StartSession(path, args[0], &session)) {
-        std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
+    if (!reads && !StartSession(path, name, &session)) {
+        std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", name.c_str());
         return 1;
     }
     CSearchEngineUpdate store;
     if (const LexResult result = store.Open(path.c_str(), reads ? lexstore::ACCESS_READ : 0xC0000000);
         result != LEX_OK) {
-        std::fprintf(stderr, "lexedit: %s: %s\n", args[0].c_str(), Describe(result));
+        std::fprintf(stderr, "lexedit: %s: %s\n", name.c_str(), Describe(result));
         return 1;
     }
     Editor editor(store);
@@ -418,6 +414,27 @@ int Run(const std::vector<std::string>& all) {
         return 1;
     }
     return end == BatchEnd::Done ? 0 : 1;
+}
+
+int Run(const std::vector<std::string>& all) {
+    std::vector<std::string> args;
+    if (const std::optional<int> status = ReadOptions(all, &args)) return *status;
+    if ((args.size() == 2 || args.size() == 3) && args[1] == "create") return CreateCommand(args);
+    const std::u16string path = Utf8ToUtf16(args[0]);
+    // A mistyped name must not become a new store.
+    if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
+        std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),
+                     args[0].c_str());
+        return 1;
+    }
+    const std::vector<std::string> command(args.begin() + 1, args.end());
+    for (const std::string& word : command) {
+        if (!IsValidUtf8(word)) {
+            std::fprintf(stderr, "lexedit: not valid UTF-8: %s\n", word.c_str());
+            return 1;
+        }
+    }
+    return Edit(path, args[0], command);
 }
 
 }  // namespace
