@@ -187,9 +187,10 @@ private:
     bool m_lastIsEmpty = false;
 };
 
-bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
-            const BuildOptions& options, Layout* layout, std::string* error) {
-    std::vector<uint32_t> keyOffsets(order.size());
+// Writes the key area: each key in order with its entry's number, at the
+// offsets it gives in keyOffsets.
+bool LayOutKeys(const EntrySource& source, const std::vector<uint32_t>& order, Layout* layout,
+                std::vector<uint32_t>* keyOffsets, std::string* error) {
     size_t keyBytes = 0;
     for (const uint32_t entry : order) keyBytes += 2 * (source.Key(entry).size() + 1) + lexstore::kKeyRecordIndexSize;
     // Leaf links keep their top bit for the leaf mark.
@@ -198,16 +199,23 @@ bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
         return false;
     }
     layout->keys.assign(keyBytes, 0);
+    keyOffsets->resize(order.size());
     size_t keyAt = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const std::u16string& key = source.Key(order[i]);
-        keyOffsets[i] = static_cast<uint32_t>(keyAt);
+        (*keyOffsets)[i] = static_cast<uint32_t>(keyAt);
         for (size_t u = 0; u < key.size(); ++u) WriteU16LE(layout->keys.data() + keyAt + 2 * u, key[u]);
         WriteU32LE(layout->keys.data() + keyAt + 2 * (key.size() + 1), static_cast<uint32_t>(i));
         keyAt += 2 * (key.size() + 1) + lexstore::kKeyRecordIndexSize;
         layout->maxKeyLength = std::max(layout->maxKeyLength, static_cast<uint32_t>(key.size()));
     }
+    return true;
+}
 
+// Builds the index tree over the key area and places the tree and the
+// entry table after it.
+bool LayOutTree(const EntrySource& source, const std::vector<uint32_t>& order, const std::vector<uint32_t>& keyOffsets,
+                const BuildOptions& options, Layout* layout, std::string* error) {
     KeyAreaShape keyArea;
     keyArea.areaSize = layout->keys.size();
     keyArea.maxKeyLength = layout->maxKeyLength;
@@ -226,7 +234,13 @@ bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
     layout->tableAt = RoundUp(layout->treeAt + layout->tree.size(), lexstore::kEntryRecordSize);
     layout->entryTable.assign(order.size() * lexstore::kEntryRecordSize, 0);
     layout->dataAt = layout->tableAt + layout->entryTable.size();
+    return true;
+}
 
+// Plans the data records, one per distinct content and tag, and fills the
+// entry table with where each entry's key and record lie.
+bool LayOutData(const EntrySource& source, const std::vector<uint32_t>& order, const std::vector<uint32_t>& keyOffsets,
+                const BuildOptions& options, Layout* layout, std::string* error) {
     DataRecordPool pool(source, options.blockSize, layout);
     std::vector<uint8_t> content;
     layout->records.reserve(order.size());
@@ -247,6 +261,14 @@ bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
     // padding keeps it readable.
     if (pool.LastIsEmpty()) ++layout->dataSize;
     return true;
+}
+
+bool LayOut(const EntrySource& source, const std::vector<uint32_t>& order,
+            const BuildOptions& options, Layout* layout, std::string* error) {
+    std::vector<uint32_t> keyOffsets;
+    return LayOutKeys(source, order, layout, &keyOffsets, error) &&
+           LayOutTree(source, order, keyOffsets, options, layout, error) &&
+           LayOutData(source, order, keyOffsets, options, layout, error);
 }
 
 // Cuts the logical image into blocks as it is produced and stores each with
@@ -378,14 +400,12 @@ bool CheckOptions(const BuildOptions& options, std::string* error) {
     return false;
 }
 
-// Writes header, user data and stored image; rangeBlock is appended for IP
-// dictionaries. The data records are asked of the source as they are stored.
-bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCount,
-               const BuildOptions& options, const std::vector<uint8_t>& rangeBlock, ByteSink* sink,
-               std::string* error) {
+// The header as far as the options and the layout give it; where the
+// areas lie and the file's size come later.
+lexstore::DictionaryHeader HeaderFor(const Layout& layout, uint32_t entryCount, const BuildOptions& options,
+                                     bool ip) {
     lexstore::DictionaryHeader header {};
     std::memcpy(header.magic, lexstore::kDictionaryMagic, sizeof header.magic);
-    const bool ip = !rangeBlock.empty();
     header.version = ip ? lexstore::kVersionIp : lexstore::kVersionPlain;
     header.subVersion = ip ? lexstore::kSubVersionIp : lexstore::kSubVersionPlain;
     header.dictionaryId = options.dictionaryId;
@@ -401,79 +421,105 @@ bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCo
     header.headerSize = lexstore::kHeaderSize;
     header.userDataOffset = lexstore::kHeaderSize;
     header.userDataSize = static_cast<uint32_t>(options.userData.size());
+    return header;
+}
 
-    const uint64_t base = header.ImageBase();
+// Sets where the image's areas lie in the file, which must stay within
+// the format's 4 GiB.
+bool PlaceAreas(const Layout& layout, lexstore::DictionaryHeader* header, std::string* error) {
+    const uint64_t base = header->ImageBase();
     const uint64_t imageSize = layout.dataAt + layout.dataSize;
     if (base + imageSize > kMaxFileSize) {
         *error = "the dictionary is too large for the file format (4 GiB)";
         return false;
     }
-    header.keyAreaStart = static_cast<uint32_t>(base);
-    header.keyAreaSize = static_cast<uint32_t>(layout.keys.size());
-    header.treeStart = static_cast<uint32_t>(base + layout.treeAt);
-    header.treeSize = static_cast<uint32_t>(layout.tree.size());
-    header.entryTableStart = static_cast<uint32_t>(base + layout.tableAt);
-    header.entryTableSize = static_cast<uint32_t>(layout.entryTable.size());
-    header.dataAreaStart = static_cast<uint32_t>(base + layout.dataAt);
-    header.dataAreaSize = static_cast<uint32_t>(layout.dataSize);
-    header.logicalEnd = static_cast<uint32_t>(base + imageSize);
+    header->keyAreaStart = static_cast<uint32_t>(base);
+    header->keyAreaSize = static_cast<uint32_t>(layout.keys.size());
+    header->treeStart = static_cast<uint32_t>(base + layout.treeAt);
+    header->treeSize = static_cast<uint32_t>(layout.tree.size());
+    header->entryTableStart = static_cast<uint32_t>(base + layout.tableAt);
+    header->entryTableSize = static_cast<uint32_t>(layout.entryTable.size());
+    header->dataAreaStart = static_cast<uint32_t>(base + layout.dataAt);
+    header->dataAreaSize = static_cast<uint32_t>(layout.dataSize);
+    header->logicalEnd = static_cast<uint32_t>(base + imageSize);
+    return true;
+}
 
-    std::vector<uint8_t> head(lexstore::kHeaderSize, 0);
-    head.insert(head.end(), options.userData.begin(), options.userData.end());
-    BlockWriter blocks(options, imageSize, sink);
-    if (!sink->Append(head.data(), head.size()) || !blocks.Start()) {
-        *error = sink->WriteFailure();
-        return false;
-    }
+// Feeds the image to blocks: the index areas as laid out, then each data
+// record asked of the source, with zeros wherever the layout leaves a gap.
+bool StoreImage(const EntrySource& source, const Layout& layout, BlockWriter* blocks, std::string* error) {
     // The tree and the entry table are stored at level 0, which a reader
     // copies rather than inflates: a lookup reads a few blocks of the tree
     // and an entry's read one of the table, and both areas are small. The
     // key area, of which a lookup reads one block, and the data stay
     // compressed, which keeps the file near its smallest. A block takes the
     // level of the area it begins in.
-    blocks.SetLevelFrom(layout.treeAt, Z_NO_COMPRESSION);
-    blocks.SetLevelFrom(layout.dataAt, Z_DEFAULT_COMPRESSION);
+    blocks->SetLevelFrom(layout.treeAt, Z_NO_COMPRESSION);
+    blocks->SetLevelFrom(layout.dataAt, Z_DEFAULT_COMPRESSION);
     const struct {
         const std::vector<uint8_t>& bytes;
         uint64_t at;
     } indexAreas[] = {{layout.keys, 0}, {layout.tree, layout.treeAt}, {layout.entryTable, layout.tableAt}};
     for (const auto& area : indexAreas) {
-        if (!blocks.PadTo(area.at, error) || !blocks.Add(area.bytes, error)) return false;
+        if (!blocks->PadTo(area.at, error) || !blocks->Add(area.bytes, error)) return false;
     }
-    const uint64_t dataAt = layout.dataAt;
     std::vector<uint8_t> record;
     for (const PlannedRecord& planned : layout.records) {
         source.Content(planned.entry, &record);
         uint8_t recordHead[lexstore::kDataHeadSize];
         WriteU32LE(recordHead, static_cast<uint32_t>(record.size()));
         WriteU32LE(recordHead + 4, source.Tag(planned.entry));
-        if (!blocks.PadTo(dataAt + planned.offset, error) || !blocks.Add(recordHead, sizeof recordHead, error) ||
-            !blocks.Add(record, error)) {
+        if (!blocks->PadTo(layout.dataAt + planned.offset, error) ||
+            !blocks->Add(recordHead, sizeof recordHead, error) || !blocks->Add(record, error)) {
             return false;
         }
     }
-    if (!blocks.PadTo(imageSize, error)) return false;
-    uint64_t storedSize = 0;
-    if (!blocks.Finish(&storedSize, error)) return false;
+    return blocks->PadTo(layout.dataAt + layout.dataSize, error);
+}
 
-    const uint64_t mainSize = base + storedSize;
+// Completes the header once the stored image's size is known, writes it
+// over its placeholder at the start of head, and appends rangeBlock.
+bool FinishFile(lexstore::DictionaryHeader header, uint64_t storedSize, const BuildOptions& options,
+                const std::vector<uint8_t>& rangeBlock, std::vector<uint8_t>* head, ByteSink* sink,
+                std::string* error) {
+    const uint64_t mainSize = header.ImageBase() + storedSize;
     if (mainSize + rangeBlock.size() > kMaxFileSize) {
         *error = "the dictionary is too large for the file format (4 GiB)";
         return false;
     }
     header.mainSize = static_cast<uint32_t>(mainSize);
-    lexstore::WriteHeader(header, head.data());
+    lexstore::WriteHeader(header, head->data());
     if (options.checksum) {
-        header.checksum = lexstore::Crc16Arc(head.data() + lexstore::kChecksumStart,
-                                             head.size() - lexstore::kChecksumStart);
-        lexstore::WriteHeader(header, head.data());
+        header.checksum = lexstore::Crc16Arc(head->data() + lexstore::kChecksumStart,
+                                             head->size() - lexstore::kChecksumStart);
+        lexstore::WriteHeader(header, head->data());
     }
-    if (!sink->Overwrite(0, head.data(), lexstore::kHeaderSize) ||
+    if (!sink->Overwrite(0, head->data(), lexstore::kHeaderSize) ||
         !sink->Append(rangeBlock.data(), rangeBlock.size())) {
         *error = sink->WriteFailure();
         return false;
     }
     return true;
+}
+
+// Writes header, user data and stored image; rangeBlock is appended for IP
+// dictionaries. The data records are asked of the source as they are stored.
+bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCount,
+               const BuildOptions& options, const std::vector<uint8_t>& rangeBlock, ByteSink* sink,
+               std::string* error) {
+    lexstore::DictionaryHeader header = HeaderFor(layout, entryCount, options, !rangeBlock.empty());
+    if (!PlaceAreas(layout, &header, error)) return false;
+    // The header is a placeholder until the stored size is known.
+    std::vector<uint8_t> head(lexstore::kHeaderSize, 0);
+    head.insert(head.end(), options.userData.begin(), options.userData.end());
+    BlockWriter blocks(options, layout.dataAt + layout.dataSize, sink);
+    if (!sink->Append(head.data(), head.size()) || !blocks.Start()) {
+        *error = sink->WriteFailure();
+        return false;
+    }
+    uint64_t storedSize = 0;
+    if (!StoreImage(source, layout, &blocks, error) || !blocks.Finish(&storedSize, error)) return false;
+    return FinishFile(header, storedSize, options, rangeBlock, &head, sink, error);
 }
 
 bool Compile(const EntrySource& source, const BuildOptions& options,

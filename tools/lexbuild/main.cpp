@@ -4,6 +4,7 @@
 #include "dictionary_description.h"
 #include "dictionary_writer.h"
 #include "options.h"
+#include "output_file.h"
 #include "piece_source.h"
 #include "source_readers.h"
 #include "stardict_reader.h"
@@ -212,7 +213,10 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::stri
     return line;
 }
 
-Duplicates DuplicatesNamed(const std::string& name) {
+// The policy --duplicates names, else the format's own.
+Duplicates DuplicatesFor(const CommandLine& line, Duplicates formatDefault) {
+    const std::string& name = line.duplicates;
+    if (name.empty()) return formatDefault;
     return name == "first" ? Duplicates::First : name == "merge" ? Duplicates::Merge : Duplicates::Error;
 }
 
@@ -222,94 +226,91 @@ std::string DictdTextBeside(const std::string& index) {
     return std::filesystem::exists(lexstore::tools::PathFromUtf8(stem + ".dict.dz")) ? stem + ".dict.dz" : stem + ".dict";
 }
 
-// Writes beside the target first, so a failed run leaves no half-written
-// dictionary: the file takes the target's name only once it is complete.
-class FileSink final : public ByteSink {
-public:
-    explicit FileSink(const std::string& path)
-        : m_path(path), m_target(lexstore::tools::PathFromUtf8(path)), m_partial(m_target) {
-        m_partial += ".partial";
-        m_out.open(m_partial, std::ios::binary | std::ios::trunc);
-    }
-
-    ~FileSink() override {
-        if (m_committed) return;
-        m_out.close();
-        std::error_code ignored;
-        std::filesystem::remove(m_partial, ignored);
-    }
-
-    bool Append(const uint8_t* bytes, size_t size) override {
-        m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        m_size += size;
-        return static_cast<bool>(m_out);
-    }
-
-    bool Overwrite(uint64_t offset, const uint8_t* bytes, size_t size) override {
-        m_out.seekp(static_cast<std::streamoff>(offset));
-        m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        m_out.seekp(0, std::ios::end);
-        return static_cast<bool>(m_out);
-    }
-
-    uint64_t Size() const override { return m_size; }
-    std::string WriteFailure() const override { return m_path + ": cannot write"; }
-
-    bool Commit(std::string* error) {
-        m_out.close();
-        if (!m_out) {
-            *error = WriteFailure();
-            return false;
-        }
-        std::error_code failure;
-        std::filesystem::rename(m_partial, m_target, failure);
-        if (failure) {
-            *error = m_path + ": " + failure.message();
-            return false;
-        }
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_path;
-    std::filesystem::path m_target;
-    std::filesystem::path m_partial;
-    std::ofstream m_out;
-    uint64_t m_size = 0;
-    bool m_committed = false;
+// What was read from the input: entries of a TSV source, the ranges of an
+// IP list, or a database whose texts are read as they are compiled.
+struct Input {
+    std::vector<SourceEntry> entries;
+    std::vector<IpRange> ranges;
+    PieceSource database;
 };
 
-// A progress bar on a terminal, for inputs large enough to wait for.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool enabled) : m_enabled(enabled) {}
-    ~ProgressBar() { Finish(); }
-
-    void Show(const char* phase, uint64_t done, uint64_t total) {
-        if (!m_enabled || total == 0) return;
-        const int percent = static_cast<int>(done * 100 / total);
-        if (phase == m_phase && percent == m_percent) return;
-        m_phase = phase;
-        m_percent = percent;
-        const int filled = percent * 30 / 100;
-        std::fprintf(stderr, "\r%-12s [%.*s%*s] %3d%%", phase, filled,
-                     "##############################", 30 - filled, "", percent);
-        std::fflush(stderr);
-        m_shown = true;
+// Reads the input in its format; its problems are printed, one a line.
+bool ReadInput(const CommandLine& line, Input* input) {
+    InputErrors errors;
+    bool read = false;
+    if (line.format == "tsv") {
+        read = ReadTsvSource(line.input, &input->entries, &errors, DuplicatesFor(line, Duplicates::Error));
+    } else if (line.format == "dictd") {
+        const std::string dict = line.dict.empty() ? DictdTextBeside(line.input) : line.dict;
+        read = ReadDictdDatabase(line.input, dict, &input->database, &errors, DuplicatesFor(line, Duplicates::Merge));
+    } else if (line.format == "stardict") {
+        read = ReadStardictDictionary(line.input, &input->database, &errors, DuplicatesFor(line, Duplicates::Merge));
+    } else {
+        read = ReadIpRanges(line.input, &input->ranges, &errors, lexstore::tools::Utf8ToUtf16(line.gapText));
     }
-
-    void Finish() {
-        if (m_shown) std::fputc('\n', stderr);
-        m_shown = false;
+    if (read) return true;
+    const std::string text = errors.Text();
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::fprintf(stderr, "lexbuild: %.*s\n", static_cast<int>(end - at), text.c_str() + at);
+        at = end + 1;
     }
+    return false;
+}
 
-private:
-    bool m_enabled;
-    bool m_shown = false;
-    const char* m_phase = nullptr;
-    int m_percent = -1;
-};
+// What a database reader left out, up to the limit of messages.
+void PrintNotes(const PieceSource& database) {
+    const std::vector<std::string>& notes = database.Notes();
+    for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
+        std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
+    }
+    if (notes.size() > InputErrors::kDefaultLimit) {
+        std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
+    }
+}
+
+// What the database says of itself is its user data, unless the user
+// data is given.
+void TakeDescription(const PieceSource& database, CommandLine* line) {
+    if (!database.Description()) return;
+    if (line->userData.empty()) {
+        const std::string text = lexstore::tools::EncodeDescription(*database.Description());
+        line->options.userData.assign(text.begin(), text.end());
+    } else {
+        std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
+                             "the user data\n", line->input.c_str());
+    }
+}
+
+// Compiles what was read into the output file, with a progress bar for
+// an input large enough to wait for.
+int Compile(CommandLine* line, const Input& input) {
+    const EntryList list(input.entries, line->input);
+    const bool pieces = line->format == "dictd" || line->format == "stardict";
+    if (pieces) {
+        PrintNotes(input.database);
+        TakeDescription(input.database, line);
+    }
+    const EntrySource& source = pieces ? static_cast<const EntrySource&>(input.database) : list;
+    const bool ip = line->format == "ip";
+    const size_t count = ip ? input.ranges.size() : source.Count();
+    ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
+    line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
+        bar.Show(phase, done, total);
+    };
+    FileSink sink(line->output);
+    std::string error;
+    const bool built = ip ? BuildIpDictionary(input.ranges, line->options, &sink, &error)
+                          : BuildDictionary(source, line->options, &sink, &error);
+    bar.Finish();
+    if (built && sink.Commit(&error)) {
+        std::printf("%s: %zu %s, %llu bytes\n", line->output.c_str(), count, ip ? "ranges" : "entries",
+                    static_cast<unsigned long long>(sink.Size()));
+        return 0;
+    }
+    std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
+    return 1;
+}
 
 int Run(const std::vector<std::string>& args) {
     std::string error;
@@ -334,74 +335,9 @@ int Run(const std::vector<std::string>& args) {
         }
         line->options.userData.assign(bytes.begin(), bytes.end());
     }
-
-    std::vector<SourceEntry> entries;
-    std::vector<IpRange> ranges;
-    PieceSource database;
-    InputErrors errors;
-    bool read = false;
-    if (line->format == "tsv") {
-        read = ReadTsvSource(line->input, &entries, &errors,
-                             line->duplicates.empty() ? Duplicates::Error : DuplicatesNamed(line->duplicates));
-    } else if (line->format == "dictd") {
-        const std::string dict = line->dict.empty() ? DictdTextBeside(line->input) : line->dict;
-        read = ReadDictdDatabase(line->input, dict, &database, &errors,
-                                 line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
-    } else if (line->format == "stardict") {
-        read = ReadStardictDictionary(line->input, &database, &errors,
-                                      line->duplicates.empty() ? Duplicates::Merge : DuplicatesNamed(line->duplicates));
-    } else {
-        read = ReadIpRanges(line->input, &ranges, &errors, lexstore::tools::Utf8ToUtf16(line->gapText));
-    }
-    if (!read) {
-        const std::string text = errors.Text();
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            std::fprintf(stderr, "lexbuild: %.*s\n", static_cast<int>(end - at), text.c_str() + at);
-            at = end + 1;
-        }
-        return 1;
-    }
-
-    const EntryList list(entries, line->input);
-    const bool pieces = line->format == "dictd" || line->format == "stardict";
-    if (pieces) {
-        const std::vector<std::string>& notes = database.Notes();
-        for (size_t i = 0; i < notes.size() && i < InputErrors::kDefaultLimit; ++i) {
-            std::fprintf(stderr, "lexbuild: note: %s\n", notes[i].c_str());
-        }
-        if (notes.size() > InputErrors::kDefaultLimit) {
-            std::fprintf(stderr, "lexbuild: note: ... and %zu more\n", notes.size() - InputErrors::kDefaultLimit);
-        }
-    }
-    const EntrySource& source = pieces ? static_cast<const EntrySource&>(database) : list;
-    // What the database says of itself is its user data, unless the user
-    // data is given.
-    if (pieces && database.Description()) {
-        if (line->userData.empty()) {
-            const std::string text = lexstore::tools::EncodeDescription(*database.Description());
-            line->options.userData.assign(text.begin(), text.end());
-        } else {
-            std::fprintf(stderr, "lexbuild: note: the title and description of %s are left out; --user-data gives "
-                                 "the user data\n", line->input.c_str());
-        }
-    }
-    const size_t count = line->format == "ip" ? ranges.size() : source.Count();
-    ProgressBar bar(isatty(fileno(stderr)) != 0 && count >= 10000);
-    line->options.progress = [&bar](const char* phase, uint64_t done, uint64_t total) {
-        bar.Show(phase, done, total);
-    };
-    FileSink sink(line->output);
-    const bool built = line->format == "ip" ? BuildIpDictionary(ranges, line->options, &sink, &error)
-                                            : BuildDictionary(source, line->options, &sink, &error);
-    bar.Finish();
-    if (built && sink.Commit(&error)) {
-        std::printf("%s: %zu %s, %llu bytes\n", line->output.c_str(), count,
-                    line->format == "ip" ? "ranges" : "entries", static_cast<unsigned long long>(sink.Size()));
-        return 0;
-    }
-    std::fprintf(stderr, "lexbuild: %s\n", error.c_str());
-    return 1;
+    Input input;
+    if (!ReadInput(*line, &input)) return 1;
+    return Compile(&*line, input);
 }
 
 }  // namespace

@@ -54,17 +54,16 @@ bool PieceSourceBuilder::Add(std::u16string key, uint64_t offset, uint64_t lengt
         return true;
     }
     const uint32_t found = m_slots[slot] - 1;
-    switch (m_duplicates) {
-        case Duplicates::Error:
+    return OnRepeatedKey(
+        m_duplicates,
+        [&] {
             *firstOrigin = m_origins[found];
             return false;
-        case Duplicates::First:
-            return true;
-        case Duplicates::Merge:
+        },
+        [&] {
             m_pieces.push_back({offset, static_cast<uint32_t>(length), found});
             return true;
-    }
-    return true;
+        });
 }
 
 size_t PieceSourceBuilder::FreeSlot(const std::u16string& key) const {

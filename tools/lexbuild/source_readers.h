@@ -1,6 +1,10 @@
 // Readers of the inputs lexbuild compiles: a tab-separated source, a dictd
-// database, and a list of IPv4 ranges.
+// database, and a list of IPv4 ranges. Each reader has a file of its own
+// (tsv_reader.cpp, dictd_reader.cpp, ip_list_reader.cpp); what they share
+// is in source_readers.cpp.
 #pragma once
+
+#include "duplicate_policy.h"
 
 #include <cstdint>
 #include <string>
@@ -61,13 +65,6 @@ public:
 private:
     const std::vector<SourceEntry>& m_entries;
     std::string m_path;
-};
-
-// What to do with a key that occurs more than once in one input.
-enum class Duplicates {
-    Error,  // each later occurrence is an error naming both lines
-    First,  // the first occurrence is kept, later ones are left out silently
-    Merge,  // one entry whose content joins all of them in input order
 };
 
 // The problems found in one input, each a line "path:line: what". Readers

@@ -1,6 +1,7 @@
 #include "stardict_reader.h"
 
 #include "piece_source.h"
+#include "reader_support.h"
 #include "source_text.h"
 #include "text_lines.h"
 #include "utf.h"
@@ -48,7 +49,7 @@ struct Ifo {
     uint64_t wordCount = 0, synonymCount = 0, idxSize = 0;
     size_t offsetBytes = 4;
     std::string types;
-    bool hasWordCount = false, hasIdxSize = false, hasSynonymCount = false;
+    bool hasVersion = false, hasWordCount = false, hasIdxSize = false, hasSynonymCount = false;
     lexstore::tools::DictionaryDescription description;
 };
 
@@ -76,65 +77,64 @@ std::string WithLineBreaks(std::string_view text) {
     return result;
 }
 
+// Takes one name=value line of the .ifo into ifo; fail(why) reports a bad
+// value. False once the limit of errors is passed.
+template <typename Fail>
+bool TakeIfoField(std::string_view name, std::string_view value, Ifo* ifo, Fail fail) {
+    const std::string utf8 = Utf16ToUtf8(Utf8ToUtf16(std::string(value)));
+    if (name == "version") {
+        ifo->hasVersion = true;
+        return value == "2.4.2" || value == "3.0.0" ||
+               fail("version " + std::string(value) + " is not one lexbuild reads (2.4.2 or 3.0.0)");
+    }
+    if (name == "wordcount") {
+        ifo->hasWordCount = ParseCount(value, &ifo->wordCount);
+        return ifo->hasWordCount || fail("bad wordcount (a number expected)");
+    }
+    if (name == "synwordcount") {
+        ifo->hasSynonymCount = ParseCount(value, &ifo->synonymCount);
+        return ifo->hasSynonymCount || fail("bad synwordcount (a number expected)");
+    }
+    if (name == "idxfilesize") {
+        ifo->hasIdxSize = ParseCount(value, &ifo->idxSize);
+        return ifo->hasIdxSize || fail("bad idxfilesize (a number expected)");
+    }
+    if (name == "idxoffsetbits") {
+        ifo->offsetBytes = value == "64" ? 8 : 4;
+        return value == "32" || value == "64" || fail("idxoffsetbits must be 32 or 64");
+    }
+    if (name == "sametypesequence") {
+        ifo->types = value;
+        const bool letters = !value.empty() && std::all_of(value.begin(), value.end(), [](char type) {
+            return std::isalpha(static_cast<unsigned char>(type)) != 0;
+        });
+        return letters || fail("bad sametypesequence (letters expected)");
+    }
+    if (name == "bookname") ifo->description.title = utf8;
+    if (name == "website") ifo->description.url = utf8;
+    if (name == "description") ifo->description.description = WithLineBreaks(utf8);
+    return true;
+}
+
 bool ReadIfo(const std::string& path, Ifo* ifo, InputErrors* errors) {
     std::string text;
     std::string error;
-    if (!ReadFileBytes(path, &text, &error)) return !errors->Add(error);
-    bool sawVersion = false;
+    if (!ReadFileBytes(path, &text, &error)) return FailWhole(errors, error);
     bool first = true;
     const bool read = ForEachLine(text, [&](size_t lineNumber, std::string_view line) {
-        const auto fail = [&](std::string_view why) {
-            return errors->Add(path + ":" + std::to_string(lineNumber) + ": " + std::string(why));
-        };
         if (std::exchange(first, false)) {
-            if (lineNumber != 1 || line != kIfoFirstLine) {
-                errors->Add(path + ": not a StarDict .ifo file (its first line must be \"" +
-                            std::string(kIfoFirstLine) + "\")");
-                return false;
-            }
-            return true;
+            if (lineNumber == 1 && line == kIfoFirstLine) return true;
+            return FailWhole(errors, path + ": not a StarDict .ifo file (its first line must be \"" +
+                                         std::string(kIfoFirstLine) + "\")");
         }
+        const auto fail = [&](std::string_view why) { return errors->Add(AtLine(path, lineNumber, why)); };
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos) return fail("name=value expected");
-        const std::string_view name = line.substr(0, equals);
-        const std::string_view value = line.substr(equals + 1);
-        const std::string utf8 = Utf16ToUtf8(Utf8ToUtf16(std::string(value)));
-        // False once the limit of errors is passed.
-        bool more = true;
-        if (name == "version") {
-            sawVersion = true;
-            more = value == "2.4.2" || value == "3.0.0" || fail("version " + std::string(value) +
-                                                                 " is not one lexbuild reads (2.4.2 or 3.0.0)");
-        } else if (name == "wordcount") {
-            ifo->hasWordCount = ParseCount(value, &ifo->wordCount);
-            more = ifo->hasWordCount || fail("bad wordcount (a number expected)");
-        } else if (name == "synwordcount") {
-            ifo->hasSynonymCount = ParseCount(value, &ifo->synonymCount);
-            more = ifo->hasSynonymCount || fail("bad synwordcount (a number expected)");
-        } else if (name == "idxfilesize") {
-            ifo->hasIdxSize = ParseCount(value, &ifo->idxSize);
-            more = ifo->hasIdxSize || fail("bad idxfilesize (a number expected)");
-        } else if (name == "idxoffsetbits") {
-            ifo->offsetBytes = value == "64" ? 8 : 4;
-            more = value == "32" || value == "64" || fail("idxoffsetbits must be 32 or 64");
-        } else if (name == "sametypesequence") {
-            ifo->types = value;
-            const bool letters = !value.empty() && std::all_of(value.begin(), value.end(), [](char type) {
-                return std::isalpha(static_cast<unsigned char>(type)) != 0;
-            });
-            more = letters || fail("bad sametypesequence (letters expected)");
-        } else if (name == "bookname") {
-            ifo->description.title = utf8;
-        } else if (name == "website") {
-            ifo->description.url = utf8;
-        } else if (name == "description") {
-            ifo->description.description = WithLineBreaks(utf8);
-        }
-        return more;
+        return TakeIfoField(line.substr(0, equals), line.substr(equals + 1), ifo, fail);
     });
     if (!read) return false;
-    if (first) return !errors->Add(path + ": empty, not a StarDict .ifo file");
-    if (!sawVersion) errors->Add(path + ": no version line");
+    if (first) return FailWhole(errors, path + ": empty, not a StarDict .ifo file");
+    if (!ifo->hasVersion) errors->Add(path + ": no version line");
     if (!ifo->hasWordCount) errors->Add(path + ": no wordcount line");
     return !errors->Any();
 }
@@ -143,10 +143,10 @@ bool ReadIfo(const std::string& path, Ifo* ifo, InputErrors* errors) {
 bool ReadBinary(const std::string& path, std::string* bytes, InputErrors* errors) {
     std::string file;
     std::string error;
-    if (!ReadFileBytes(path, &file, &error)) return !errors->Add(error);
+    if (!ReadFileBytes(path, &file, &error)) return FailWhole(errors, error);
     std::string what;
     const std::unique_ptr<SourceText> text = OpenSourceText(std::move(file), &what);
-    if (text == nullptr) return !errors->Add(path + ": " + what);
+    if (text == nullptr) return FailWhole(errors, path + ": " + what);
     bytes->clear();
     text->Append(0, text->Size(), bytes);
     return true;
@@ -171,6 +171,133 @@ bool ForEachRecord(const std::string& path, std::string_view bytes, size_t tail,
     }
     return true;
 }
+
+// Reads one StarDict dictionary a file at a time: the .ifo, the .idx of
+// its words with the text they point into, then the .syn. Each step
+// reports what it finds wrong and says whether to go on.
+class StardictReader {
+public:
+    StardictReader(const std::string& ifoPath, InputErrors* errors)
+        : m_errors(*errors),
+          m_ifoPath(ifoPath),
+          m_stem(ifoPath.ends_with(".ifo") ? ifoPath.substr(0, ifoPath.size() - 4) : ifoPath),
+          m_idxPath(FirstPresent({m_stem + ".idx", m_stem + ".idx.gz"})),
+          m_dictPath(FirstPresent({m_stem + ".dict.dz", m_stem + ".dict"})),
+          m_synPath(m_stem + ".syn") {}
+
+    bool ReadIfo() { return lexbuild::ReadIfo(m_ifoPath, &m_ifo, &m_errors); }
+
+    // The .idx, checked against the .ifo, and the text its words point into.
+    bool ReadWords(Duplicates duplicates) {
+        std::string idx;
+        if (!ReadBinary(m_idxPath, &idx, &m_errors)) return false;
+        if (m_ifo.hasIdxSize && m_ifo.idxSize != idx.size()) {
+            return FailWhole(&m_errors, m_idxPath + ": " + std::to_string(idx.size()) +
+                                            " bytes, but the .ifo gives idxfilesize " + std::to_string(m_ifo.idxSize));
+        }
+        std::string error;
+        m_text = OpenSourceFile(m_dictPath, &error);
+        if (m_text == nullptr) return FailWhole(&m_errors, error);
+        m_builder.emplace(duplicates, static_cast<size_t>(std::min<uint64_t>(m_ifo.wordCount, idx.size() / 6)));
+        const size_t tail = m_ifo.offsetBytes + 4;
+        const auto take = [&](size_t number, std::string_view word, size_t at) {
+            return TakeWord(number, word,
+                            {BigEndian(idx, at, m_ifo.offsetBytes), BigEndian(idx, at + m_ifo.offsetBytes, 4)});
+        };
+        const bool read = ForEachRecord(m_idxPath, idx, tail, &m_errors, take);
+        if (!read || m_errors.Any()) return false;
+        if (m_records.size() != m_ifo.wordCount) {
+            return FailWhole(&m_errors, m_idxPath + ": " + std::to_string(m_records.size()) +
+                                            " words, but the .ifo gives wordcount " + std::to_string(m_ifo.wordCount));
+        }
+        return true;
+    }
+
+    // The .syn, when there is one: more keys of the words it names.
+    bool ReadSynonyms() {
+        std::string syn;
+        if (Exists(m_synPath) && !ReadBinary(m_synPath, &syn, &m_errors)) return false;
+        size_t synonyms = 0;
+        const auto take = [&](size_t number, std::string_view word, size_t at) {
+            synonyms = number;
+            const uint64_t target = BigEndian(syn, at, 4);
+            if (target >= m_records.size()) {
+                return m_errors.Add(EntryAt(m_synPath, number) + ": names word " + std::to_string(target) +
+                                    ", but the .idx has " + std::to_string(m_records.size()));
+            }
+            return AddKey(m_synPath, number, word, m_records[target],
+                          static_cast<uint32_t>(m_records.size() + number));
+        };
+        const bool read = ForEachRecord(m_synPath, syn, 4, &m_errors, take);
+        if (!read || m_errors.Any()) return false;
+        if (m_ifo.hasSynonymCount && synonyms != m_ifo.synonymCount) {
+            return FailWhole(&m_errors, m_synPath + ": " + std::to_string(synonyms) +
+                                            " synonyms, but the .ifo gives synwordcount " +
+                                            std::to_string(m_ifo.synonymCount));
+        }
+        return true;
+    }
+
+    // Hands the keys, their texts and the .ifo's description to dictionary.
+    bool Finish(PieceSource* dictionary) {
+        std::optional<lexstore::tools::DictionaryDescription> description;
+        const lexstore::tools::DictionaryDescription& given = m_ifo.description;
+        if (!given.title.empty() || !given.url.empty() || !given.description.empty()) description = given;
+        m_builder->Finish(
+            std::move(m_text),
+            [types = m_ifo.types](std::string_view bytes, std::string* out) { AppendStardictText(types, bytes, out); },
+            [idxPath = m_idxPath, synPath = m_synPath, words = m_records.size()](uint32_t origin) {
+                return origin <= words ? EntryAt(idxPath, origin) : EntryAt(synPath, origin - words);
+            },
+            std::move(description), dictionary);
+        return true;
+    }
+
+private:
+    struct Record {
+        uint64_t offset, size;
+    };
+
+    static std::string EntryAt(const std::string& path, size_t number) {
+        return path + ": entry " + std::to_string(number);
+    }
+
+    // Entry number of the .idx: its record must lie within the text.
+    bool TakeWord(size_t number, std::string_view word, const Record& record) {
+        m_records.push_back(record);
+        if (record.offset > m_text->Size() || record.size > m_text->Size() - record.offset) {
+            return m_errors.Add(EntryAt(m_idxPath, number) + ": offset " + std::to_string(record.offset) +
+                                " and size " + std::to_string(record.size) + " run past the end of " + m_dictPath +
+                                " (" + std::to_string(m_text->Size()) + " bytes)");
+        }
+        return AddKey(m_idxPath, number, word, record, static_cast<uint32_t>(number));
+    }
+
+    // Adds word, entry number of path, as a key of record; origin numbers
+    // the .idx's words first, then the .syn's. False once reading should stop.
+    bool AddKey(const std::string& path, size_t number, std::string_view word, const Record& record,
+                uint32_t origin) {
+        if (word.empty()) {
+            m_builder->Note(EntryAt(path, number) + ": " + std::string(kEmptyHeadwordLeftOut));
+            return true;
+        }
+        uint32_t firstOrigin = 0;
+        if (m_builder->Add(Utf8ToUtf16(std::string(word)), record.offset, record.size, origin, &firstOrigin)) {
+            return true;
+        }
+        const std::string first = firstOrigin <= m_records.size()
+                                      ? "as entry " + std::to_string(firstOrigin) + " of the .idx"
+                                      : "as entry " + std::to_string(firstOrigin - m_records.size()) + " of the .syn";
+        return m_errors.Add(EntryAt(path, number) + ": " + DuplicateRefusal("word", word, first));
+    }
+
+    InputErrors& m_errors;
+    const std::string m_ifoPath, m_stem, m_idxPath, m_dictPath, m_synPath;
+    Ifo m_ifo;
+    std::unique_ptr<SourceText> m_text;
+    std::optional<PieceSourceBuilder> m_builder;
+    std::vector<Record> m_records;
+};
 
 }  // namespace
 
@@ -214,97 +341,8 @@ void AppendStardictText(std::string_view types, std::string_view record, std::st
 
 bool ReadStardictDictionary(const std::string& ifoPath, PieceSource* dictionary, InputErrors* errors,
                             Duplicates duplicates) {
-    Ifo ifo;
-    if (!ReadIfo(ifoPath, &ifo, errors)) return false;
-    const std::string stem = ifoPath.ends_with(".ifo") ? ifoPath.substr(0, ifoPath.size() - 4) : ifoPath;
-    const std::string idxPath = FirstPresent({stem + ".idx", stem + ".idx.gz"});
-    const std::string dictPath = FirstPresent({stem + ".dict.dz", stem + ".dict"});
-    const std::string synPath = stem + ".syn";
-
-    std::string idx;
-    if (!ReadBinary(idxPath, &idx, errors)) return false;
-    if (ifo.hasIdxSize && ifo.idxSize != idx.size()) {
-        return !errors->Add(idxPath + ": " + std::to_string(idx.size()) + " bytes, but the .ifo gives idxfilesize " +
-                            std::to_string(ifo.idxSize));
-    }
-    std::unique_ptr<SourceText> text;
-    {
-        std::string error;
-        text = OpenSourceFile(dictPath, &error);
-        if (text == nullptr) return !errors->Add(error);
-    }
-
-    struct Record {
-        uint64_t offset, size;
-    };
-    std::vector<Record> records;
-    PieceSourceBuilder builder(duplicates, static_cast<size_t>(std::min<uint64_t>(ifo.wordCount, idx.size() / 6)));
-    const auto entryAt = [](const std::string& path, size_t number) {
-        return path + ": entry " + std::to_string(number);
-    };
-    const auto addKey = [&](const std::string& path, size_t number, std::string_view word, const Record& record,
-                            uint32_t origin) {
-        if (word.empty()) {
-            builder.Note(entryAt(path, number) + ": " + std::string(kEmptyHeadwordLeftOut));
-            return true;
-        }
-        uint32_t firstOrigin = 0;
-        if (builder.Add(Utf8ToUtf16(std::string(word)), record.offset, record.size, origin, &firstOrigin)) return true;
-        const std::string first = firstOrigin <= records.size()
-                                      ? "entry " + std::to_string(firstOrigin) + " of the .idx"
-                                      : "entry " + std::to_string(firstOrigin - records.size()) + " of the .syn";
-        return errors->Add(entryAt(path, number) + ": duplicate word \"" + std::string(word) + "\", first as " +
-                           first + " (--duplicates first or merge keeps one entry)");
-    };
-    const size_t idxTail = ifo.offsetBytes + 4;
-    bool read = ForEachRecord(idxPath, idx, idxTail, errors, [&](size_t number, std::string_view word, size_t at) {
-        const Record record {BigEndian(idx, at, ifo.offsetBytes), BigEndian(idx, at + ifo.offsetBytes, 4)};
-        records.push_back(record);
-        if (record.offset > text->Size() || record.size > text->Size() - record.offset) {
-            return errors->Add(entryAt(idxPath, number) + ": offset " + std::to_string(record.offset) +
-                               " and size " + std::to_string(record.size) + " run past the end of " + dictPath +
-                               " (" + std::to_string(text->Size()) + " bytes)");
-        }
-        return addKey(idxPath, number, word, record, static_cast<uint32_t>(number));
-    });
-    if (!read || errors->Any()) return false;
-    if (records.size() != ifo.wordCount) {
-        return !errors->Add(idxPath + ": " + std::to_string(records.size()) + " words, but the .ifo gives wordcount " +
-                            std::to_string(ifo.wordCount));
-    }
-    idx = {};
-
-    std::string syn;
-    if (Exists(synPath) && !ReadBinary(synPath, &syn, errors)) return false;
-    size_t synonyms = 0;
-    read = ForEachRecord(synPath, syn, 4, errors, [&](size_t number, std::string_view word, size_t at) {
-        synonyms = number;
-        const uint64_t target = BigEndian(syn, at, 4);
-        if (target >= records.size()) {
-            return errors->Add(entryAt(synPath, number) + ": names word " + std::to_string(target) + ", but the .idx has " +
-                               std::to_string(records.size()));
-        }
-        return addKey(synPath, number, word, records[target], static_cast<uint32_t>(records.size() + number));
-    });
-    if (!read || errors->Any()) return false;
-    if (ifo.hasSynonymCount && synonyms != ifo.synonymCount) {
-        return !errors->Add(synPath + ": " + std::to_string(synonyms) + " synonyms, but the .ifo gives synwordcount " +
-                            std::to_string(ifo.synonymCount));
-    }
-
-    std::optional<lexstore::tools::DictionaryDescription> description;
-    if (!ifo.description.title.empty() || !ifo.description.url.empty() || !ifo.description.description.empty()) {
-        description = ifo.description;
-    }
-    const size_t words = records.size();
-    builder.Finish(
-        std::move(text),
-        [types = ifo.types](std::string_view bytes, std::string* out) { AppendStardictText(types, bytes, out); },
-        [idxPath, synPath, words, entryAt](uint32_t origin) {
-            return origin <= words ? entryAt(idxPath, origin) : entryAt(synPath, origin - words);
-        },
-        std::move(description), dictionary);
-    return true;
+    StardictReader reader(ifoPath, errors);
+    return reader.ReadIfo() && reader.ReadWords(duplicates) && reader.ReadSynonyms() && reader.Finish(dictionary);
 }
 
 }  // namespace lexbuild

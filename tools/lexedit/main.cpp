@@ -3,10 +3,10 @@
 #include "batch_line.h"
 #include "command_line.h"
 #include "console_input.h"
-#include "numbers.h"
 #include "options.h"
 #include "platform.h"
 #include "search_engine_update.h"
+#include "store_editor.h"
 #include "store_locks.h"
 #include "utf.h"
 
@@ -23,7 +23,6 @@ namespace {
 using lexstore::CSearchEngineUpdate;
 using lexstore::LexResult;
 using lexstore::tools::IsValidUtf8;
-using lexstore::tools::Utf16ToUtf8;
 using lexstore::tools::Utf8ToUtf16;
 
 const char kUsage[] =
@@ -73,174 +72,6 @@ const char kCommandsHelp[] =
     "list | flush | wildcard PATTERN | similar WORD\n"
     "fields: tabs or spaces, \"quoted\"; escapes \\n \\t \\\\\n"
     "quit ends, and writes the index (so does Ctrl-C)\n";
-
-const char* Describe(LexResult result) {
-    switch (result) {
-    case LEX_E_NOTFOUND: return "no such key";
-    case LEX_E_BADINDEX: return "no such entry";
-    case LEX_E_DUPLICATE: return "the key exists already";
-    case LEX_E_INVALIDARG: return "invalid argument (keys have at most 255 characters)";
-    case LEX_E_INVALIDFILE: return "not a valid store";
-    case LEX_E_IO: return "the files cannot be read or written";
-    case LEX_E_CONFLICT: return "another writer changed the store; nothing was written";
-    case LEX_E_OUTOFMEMORY: return "out of memory";
-    case LEX_E_NOTSUPPORTED:
-        return "an updatable store does not answer this search; compiled dictionaries do (list shows every entry)";
-    default: return "failed";
-    }
-}
-
-std::vector<uint8_t> Utf16Bytes(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    for (char16_t unit : Utf8ToUtf16(text)) {
-        bytes.push_back(static_cast<uint8_t>(unit));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
-
-// A whole unsigned 32-bit number, decimal or 0x hexadecimal.
-bool ParseTag(const std::string& text, uint32_t* tag) {
-    return lexstore::tools::ReadNumber(text, tag) == lexstore::tools::NumberRead::Ok;
-}
-
-class Editor {
-public:
-    explicit Editor(CSearchEngineUpdate& store) : m_store(store) {}
-
-    // Where the next command comes from, for its messages: "line 3: " in a
-    // batch, nothing on the command line.
-    void SetPlace(const std::string& place) { m_place = place; }
-    // Edits made since the index was last written.
-    unsigned UnwrittenEdits() const { return m_unwritten; }
-
-    bool Run(const std::vector<std::string>& words) {
-        if (words.empty()) return true;
-        const std::string& command = words[0];
-        if ((command == "add" || command == "replace") && (words.size() == 3 || words.size() == 4)) {
-            std::optional<uint32_t> tag;
-            if (words.size() == 4) {
-                uint32_t parsed = 0;
-                if (!ParseTag(words[3], &parsed)) {
-                    return Complain(words[1] + ": the tag must be a number from 0 to 4294967295: " + words[3]);
-                }
-                tag = parsed;
-            }
-            return command == "add" ? Add(words[1], words[2], tag.value_or(0)) : Replace(words[1], words[2], tag);
-        }
-        if (command == "delete" && words.size() == 2) return Delete(words[1]);
-        if (command == "user-data" && words.size() == 2) {
-            const std::vector<uint8_t> data(words[1].begin(), words[1].end());
-            return Edited(Report(m_store.SetUserData(data.data(), static_cast<uint32_t>(data.size())), "user-data"));
-        }
-        if (command == "list" && words.size() == 1) return List();
-        if (command == "flush" && words.size() == 1) return Report(WriteIndex(), "flush");
-        if ((command == "wildcard" || command == "similar") && words.size() == 2) {
-            return Search(command == "similar", words[1]);
-        }
-        return Complain("unknown command or bad arguments: " + command + " (lexedit --help)");
-    }
-
-    LexResult WriteIndex() {
-        const LexResult result = m_store.Flush();
-        if (result == LEX_OK) m_unwritten = 0;
-        return result;
-    }
-
-private:
-    bool Complain(const std::string& message) {
-        std::fprintf(stderr, "lexedit: %s%s\n", m_place.c_str(), message.c_str());
-        return false;
-    }
-
-    bool Report(LexResult result, const std::string& what) {
-        return result == LEX_OK || Complain(what + ": " + Describe(result));
-    }
-
-    bool Edited(bool done) {
-        m_unwritten += done ? 1 : 0;
-        return done;
-    }
-
-    // The index of the entry whose key is exactly key.
-    bool Locate(const std::string& key, uint32_t* index) {
-        std::u16string probe = Utf8ToUtf16(key);
-        uint32_t match = 0;
-        const LexResult result = m_store.Find(probe.data(), index, &match);
-        if (result == LEX_OK && match == lexstore::MatchExact) return true;
-        return Report(result == LEX_OK ? LEX_E_NOTFOUND : result, key);
-    }
-
-    bool Add(const std::string& key, const std::string& text, uint32_t tag) {
-        // The store marks deleted records with an empty key: such an entry
-        // would be gone at once.
-        if (key.empty()) return Complain("add: a key cannot be empty");
-        const std::vector<uint8_t> data = Utf16Bytes(text);
-        uint32_t index = 0;
-        return Edited(Report(m_store.AddEntry(Utf8ToUtf16(key).c_str(), &index, data.data(),
-                                              static_cast<uint32_t>(data.size()), tag),
-                             key));
-    }
-
-    // Without a tag the entry keeps the one it has.
-    bool Replace(const std::string& key, const std::string& text, std::optional<uint32_t> tag) {
-        uint32_t index = 0;
-        if (!Locate(key, &index)) return false;
-        if (!tag) {
-            uint32_t size = 0, kept = 0;
-            if (!Report(m_store.GetEntry(index, nullptr, &size, &kept), key)) return false;
-            tag = kept;
-        }
-        const std::vector<uint8_t> data = Utf16Bytes(text);
-        return Edited(Report(m_store.ReplaceEntry(index, data.data(), static_cast<uint32_t>(data.size()), *tag), key));
-    }
-
-    bool Delete(const std::string& key) {
-        uint32_t index = 0;
-        return Locate(key, &index) && Edited(Report(m_store.DeleteEntry(index), key));
-    }
-
-    bool List() {
-        lexstore::StoreInfo info {};
-        if (!Report(m_store.GetInfo(&info), "list")) return false;
-        for (uint32_t i = 0; i < info.entryCount; ++i) {
-            char16_t key[lexstore::kKeyUnits] = {};
-            uint32_t size = sizeof key, tag = 0;
-            if (m_store.GetKey(i, key, &size) != LEX_OK) continue;  // deleted
-            size = 0;
-            m_store.GetEntry(i, nullptr, &size, &tag);
-            std::vector<uint8_t> data(size);
-            if (size > 0 && m_store.GetEntry(i, data.data(), &size, &tag) != LEX_OK) continue;
-            std::u16string text;
-            for (size_t b = 0; b + 1 < data.size(); b += 2) text += static_cast<char16_t>(data[b] | (data[b + 1] << 8));
-            std::printf("%u\t%s\t%u\t%s\n", i, Utf16ToUtf8(key).c_str(), tag, Utf16ToUtf8(text).c_str());
-        }
-        return true;
-    }
-
-    // The store's own answer, whatever it is: the engine decides what a
-    // store offers.
-    bool Search(bool similar, const std::string& text) {
-        const std::u16string query = Utf8ToUtf16(text);
-        uint32_t indexes[100] = {};
-        int32_t count = 100;
-        const LexResult result = similar ? m_store.FindSimilar(query.c_str(), 0, 1, &count, indexes)
-                                         : m_store.FindWildcard(query.c_str(), 0, 1, &count, indexes);
-        if (!Report(result, similar ? "similar" : "wildcard")) return false;
-        for (int32_t i = 0; i < count; ++i) {
-            char16_t key[lexstore::kKeyUnits] = {};
-            uint32_t size = sizeof key;
-            if (m_store.GetKey(indexes[i], key, &size) == LEX_OK) {
-                std::printf("%u\t%s\n", indexes[i], Utf16ToUtf8(key).c_str());
-            }
-        }
-        return true;
-    }
-
-    CSearchEngineUpdate& m_store;
-    std::string m_place;
-    unsigned m_unwritten = 0;
-};
 
 // How a batch ended.
 enum class BatchEnd { Done, Failed, Interrupted };
@@ -343,14 +174,16 @@ constexpr size_t kHelpColumn = 14;
 
 std::string Usage() { return kUsage + lexstore::tools::OptionsHelp(kOptions, kHelpColumn); }
 
-int Run(const std::vector<std::string>& all) {
+// Reads the options before STORE. Gives the exit status when they settle
+// the run (help, version, or a fault), else nothing, with the operands in
+// *args.
+std::optional<int> ReadOptions(const std::vector<std::string>& all, std::vector<std::string>* args) {
     std::vector<lexstore::tools::Argument> parsed;
     std::string error;
     if (!lexstore::tools::ParseArguments(all, kOptions, {.anywhere = false}, &parsed, &error)) {
         std::fprintf(stderr, "lexedit: %s (lexedit --help)\n", error.c_str());
         return 2;
     }
-    std::vector<std::string> args;
     for (const lexstore::tools::Argument& argument : parsed) {
         if (argument.Is("--help")) {
             std::fputs(Usage().c_str(), stdout);
@@ -360,48 +193,42 @@ int Run(const std::vector<std::string>& all) {
             std::printf("lexedit %s\n", LEXSTORE_VERSION);
             return 0;
         }
-        args.push_back(argument.value);
+        args->push_back(argument.value);
     }
-    if (args.empty()) {
+    if (args->empty()) {
         std::fputs(Usage().c_str(), stderr);
         return 2;
     }
-    const std::u16string path = Utf8ToUtf16(args[0]);
-    if ((args.size() == 2 || args.size() == 3) && args[1] == "create") {
-        uint32_t storeId = 0;
-        if (args.size() == 3 && !ParseTag(args[2], &storeId)) {
-            std::fprintf(stderr, "lexedit: %s: the store id must be a number from 0 to 4294967295: %s\n",
-                         args[0].c_str(), args[2].c_str());
-            return 1;
-        }
-        return Create(path, args[0], args.size() == 3 ? std::optional<uint32_t>(storeId) : std::nullopt);
-    }
-    // A mistyped name must not become a new store.
-    if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
-        std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),
-                     args[0].c_str());
+    return std::nullopt;
+}
+
+// STORE create [STORE-ID].
+int CreateCommand(const std::vector<std::string>& args) {
+    uint32_t storeId = 0;
+    if (args.size() == 3 && !ParseTag(args[2], &storeId)) {
+        std::fprintf(stderr, "lexedit: %s: the store id must be a number from 0 to 4294967295: %s\n",
+                     args[0].c_str(), args[2].c_str());
         return 1;
     }
-    const std::vector<std::string> command(args.begin() + 1, args.end());
-    for (const std::string& word : command) {
-        if (!IsValidUtf8(word)) {
-            std::fprintf(stderr, "lexedit: not valid UTF-8: %s\n", word.c_str());
-            return 1;
-        }
-    }
+    return Create(Utf8ToUtf16(args[0]), args[0], args.size() == 3 ? std::optional<uint32_t>(storeId) : std::nullopt);
+}
+
+// Runs command on the store at path (named name), or the commands of
+// standard input when it is empty, and writes the index after an edit.
+int Edit(const std::u16string& path, const std::string& name, const std::vector<std::string>& command) {
     // Commands that only read need no more than reading: they work on a
     // store that cannot be written, and wait for no other editor.
     const bool reads =
         !command.empty() && (command[0] == "list" || command[0] == "wildcard" || command[0] == "similar");
     lexstore::platform::File session {lexstore::platform::Environment {}};
-    if (!reads && !StartSession(path, args[0], &session)) {
-        std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", args[0].c_str());
+    if (!reads && !StartSession(path, name, &session)) {
+        std::fprintf(stderr, "lexedit: %s: cannot wait for other editors\n", name.c_str());
         return 1;
     }
     CSearchEngineUpdate store;
     if (const LexResult result = store.Open(path.c_str(), reads ? lexstore::ACCESS_READ : 0xC0000000);
         result != LEX_OK) {
-        std::fprintf(stderr, "lexedit: %s: %s\n", args[0].c_str(), Describe(result));
+        std::fprintf(stderr, "lexedit: %s: %s\n", name.c_str(), Describe(result));
         return 1;
     }
     Editor editor(store);
@@ -418,6 +245,27 @@ int Run(const std::vector<std::string>& all) {
         return 1;
     }
     return end == BatchEnd::Done ? 0 : 1;
+}
+
+int Run(const std::vector<std::string>& all) {
+    std::vector<std::string> args;
+    if (const std::optional<int> status = ReadOptions(all, &args)) return *status;
+    if ((args.size() == 2 || args.size() == 3) && args[1] == "create") return CreateCommand(args);
+    const std::u16string path = Utf8ToUtf16(args[0]);
+    // A mistyped name must not become a new store.
+    if (!lexstore::platform::QueryPathAttributes(path.c_str()).exists) {
+        std::fprintf(stderr, "lexedit: %s: no such store (lexedit %s create makes one)\n", args[0].c_str(),
+                     args[0].c_str());
+        return 1;
+    }
+    const std::vector<std::string> command(args.begin() + 1, args.end());
+    for (const std::string& word : command) {
+        if (!IsValidUtf8(word)) {
+            std::fprintf(stderr, "lexedit: not valid UTF-8: %s\n", word.c_str());
+            return 1;
+        }
+    }
+    return Edit(path, args[0], command);
 }
 
 }  // namespace
