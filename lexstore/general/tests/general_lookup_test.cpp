@@ -1,6 +1,7 @@
 // Lookups on generated dictionaries against a brute-force reference over the
 // same sorted keys, and the block cache's rules.
 #include "byte_order.h"
+#include "counting_files.h"
 #include "dictionary_fixture.h"
 #include "fake_clock.h"
 #include "search_engine_general.h"
@@ -314,6 +315,36 @@ TEST_F(BlockCacheTest, ABlockMendedOnDiskIsReadFromTheFileAgain) {
         EXPECT_EQ(ReadBlock(c.damaged + 1, 4), LEX_OK) << c.how;
         m_engine.Close();
     }
+}
+
+// Engines of one process each read through the file system they were made
+// with, and only through it: a double given to one sees none of another's
+// reads, and an engine made after it still reads the system's files.
+TEST(GeneralLookup, EachEngineReadsThroughItsOwnFileSystem) {
+    TempDir dir;
+    lexbuild::BuildOptions options;
+    options.blockSize = 64;
+    std::vector<lexbuild::SourceEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(TextEntry(u"key" + Text(i) + Text(i / 26), u"text"));
+    const std::u16string path = WriteDictionary(dir, "d.dic", Compile(entries, options));
+    CountingFiles counted;
+    CSearchEngineGeneral watched({counted});
+    ASSERT_EQ(watched.Open(path.c_str(), ACCESS_READ), LEX_OK);
+    CSearchEngineGeneral other;
+    ASSERT_EQ(other.Open(path.c_str(), ACCESS_READ), LEX_OK);
+    const uint64_t afterOpen = counted.Reads();
+    EXPECT_GT(afterOpen, 0u);
+    uint32_t index = 0, match = 0;
+    for (const lexbuild::SourceEntry& entry : entries) {
+        std::u16string key = entry.key;
+        ASSERT_EQ(other.Find(key.data(), &index, &match), LEX_OK);
+    }
+    EXPECT_EQ(counted.Reads(), afterOpen);
+    for (const lexbuild::SourceEntry& entry : entries) {
+        std::u16string key = entry.key;
+        ASSERT_EQ(watched.Find(key.data(), &index, &match), LEX_OK);
+    }
+    EXPECT_GT(counted.Reads(), afterOpen);
 }
 
 TEST(GeneralLookup, ABlockThatInflatesShortIsDamaged) {
