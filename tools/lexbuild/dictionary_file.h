@@ -1,0 +1,19 @@
+// Writes the compiled file from its layout: the header and user data, the
+// image stored block by block, and the range block of an IP dictionary.
+#pragma once
+
+#include "dictionary_writer.h"
+#include "image_layout.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lexbuild {
+
+// Writes header, user data and stored image; rangeBlock is appended for IP
+// dictionaries. The data records are asked of the source as they are stored.
+bool WriteFile(const EntrySource& source, const Layout& layout, uint32_t entryCount, const BuildOptions& options,
+               const std::vector<uint8_t>& rangeBlock, ByteSink* sink, std::string* error);
+
+}  // namespace lexbuild
