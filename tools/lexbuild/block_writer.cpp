@@ -1,5 +1,4 @@
-// Storing the image block by block: the codec, the levels by area, and the
-// table of the blocks' stored sizes.
+// Storing the image block by block: the codec, the level of each area, and the size table.
 #include "block_writer.h"
 
 #include "byte_order.h"

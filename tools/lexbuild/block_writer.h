@@ -1,5 +1,4 @@
-// Stores the logical image block by block with the codec, and the table of
-// the stored blocks' sizes.
+// Stores the logical image block by block with the codec, and the table of the blocks' sizes.
 #pragma once
 
 #include "dictionary_writer.h"

@@ -1,5 +1,4 @@
-// Where the data records go: one record for the entries of the same content
-// and tag, each placed to cross as few block ends as its size allows.
+// One data record for the entries of the same content and tag, placed on the block grid.
 #pragma once
 
 #include "image_layout.h"

@@ -1,5 +1,4 @@
-// The file around the image: its header, completed once the image is
-// stored, the user data, and the range block at the end.
+// The file around the image: its header, completed once the image is stored, and what follows.
 #include "dictionary_file.h"
 
 #include "block_writer.h"

@@ -1,5 +1,4 @@
-// Writes the compiled file from its layout: the header and user data, the
-// image stored block by block, and the range block of an IP dictionary.
+// Writes the compiled file from its layout: header, user data, stored image and range block.
 #pragma once
 
 #include "dictionary_writer.h"

@@ -1,5 +1,4 @@
-// The compiler's steps in order: check the options and the keys, lay the
-// image out, and write the file.
+// The compiler's steps in order: check the options and the keys, lay the image out, write the file.
 #include "dictionary_writer.h"
 
 #include "dictionary_file.h"

@@ -1,5 +1,4 @@
-// Laying out the image: the keys in order, the tree over them, the entry
-// table, and the data records the entries point to.
+// Laying out the image: the keys in order, the tree over them, the entry table and the data plan.
 #include "image_layout.h"
 
 #include "byte_order.h"

@@ -1,5 +1,4 @@
-// The plan of a dictionary's logical image: the key area, the index tree,
-// the entry table, and where each data record goes in the data area.
+// The plan of the logical image: key area, index tree, entry table and the data records' places.
 #pragma once
 
 #include "dictionary_writer.h"

@@ -1,5 +1,4 @@
-// What an IP-address dictionary holds besides a plain one's parts: an entry
-// per range, keyed by its start, and the block of the starts at the end.
+// An IP-address dictionary's own parts: an entry per range, keyed by its start, and the range block.
 #pragma once
 
 #include "source_readers.h"

@@ -1,5 +1,4 @@
-// What the writer's steps share: the format's size limit, the block grid
-// and the progress reports.
+// What the writer's steps share: the format's size limit, the block grid and progress reports.
 #pragma once
 
 #include "dictionary_writer.h"

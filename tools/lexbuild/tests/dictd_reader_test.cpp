@@ -1,5 +1,4 @@
-// The dictd reader: the index's offsets, merged headwords, gzip and dictzip
-// texts, the metadata entries and the lines it refuses.
+// The dictd reader: offsets, merged headwords, gzip texts, metadata and the lines it refuses.
 #include "source_readers.h"
 
 #include "piece_source.h"

@@ -1,5 +1,4 @@
-// The IP-list reader: ranges in their three forms, gaps, overlaps and the
-// lines it refuses.
+// The IP-list reader: ranges in their three forms, gaps, overlaps and the lines it refuses.
 #include "source_readers.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,4 @@
-// What all source readers share: the duplicates policy, the limit of
-// messages, inputs of the wrong kind and files that cannot be opened.
+// What all readers share: duplicates, the limit of messages, inputs of the wrong kind, missing files.
 #include "source_readers.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,4 @@
-// What the reader tests share: writing an input file, and the entries read
-// as tuples to compare with the expected ones.
+// What the reader tests share: writing an input file, and entries as tuples to compare.
 #pragma once
 
 #include "source_readers.h"
