@@ -2,6 +2,7 @@
 
 #include "dictionary_format.h"
 #include "string_compare.h"
+#include "writer_support.h"
 
 #include <algorithm>
 #include <deque>
@@ -131,8 +132,6 @@ private:
     std::vector<Node> m_nodes;
 };
 
-uint64_t RoundUp(uint64_t offset, uint32_t blockSize) { return (offset + blockSize - 1) / blockSize * blockSize; }
-
 // Where a run of bytes that fits a block goes: here, or at the next block's
 // start when it would cross into that block here.
 uint64_t PlaceInOneBlock(uint64_t position, uint64_t size, uint32_t blockSize) {
@@ -142,62 +141,93 @@ uint64_t PlaceInOneBlock(uint64_t position, uint64_t size, uint32_t blockSize) {
     return RoundUp(position, blockSize);
 }
 
-// Lays the children arrays out for lookups, which read one array per level.
-// The arrays of the nodes whose subtrees are larger than a block come first,
-// breadth first: every lookup passes through them, so the few blocks they
-// take stay in the cache. Every smaller subtree follows depth first, from
-// the start of a block when it would otherwise cross a block's end, so that
-// the rest of a lookup's path lies in one block. The bytes skipped are
-// never read. Returns each inner node's children offset in the tree, which
-// begins at image offset treeAt.
-std::vector<uint64_t> LayOutForLookups(const std::vector<Node>& nodes, uint32_t blockSize, uint64_t treeAt,
-                                       uint64_t* treeSize) {
-    // Bytes of each inner node's children arrays and those of all below
-    // them; children come after their parent in nodes.
+// Bytes of each inner node's children arrays and those of all below them;
+// children come after their parent in nodes.
+std::vector<uint64_t> SubtreeBytes(const std::vector<Node>& nodes) {
     std::vector<uint64_t> subtree(nodes.size(), 0);
     for (size_t i = nodes.size(); i-- > 0;) {
         if (nodes[i].leaf) continue;
         subtree[i] += uint64_t {lexstore::kTreeNodeSize} * nodes[i].count;
         for (size_t c = nodes[i].firstChild; c < nodes[i].firstChild + nodes[i].count; ++c) subtree[i] += subtree[c];
     }
-    std::vector<uint64_t> childrenAt(nodes.size(), 0);
-    uint64_t position = treeAt + lexstore::kTreeNodeSize;  // image offset, after the root
-    const auto placeChildren = [&](size_t i) {
-        const uint64_t bytes = uint64_t {lexstore::kTreeNodeSize} * nodes[i].count;
-        position = PlaceInOneBlock(position, bytes, blockSize);
-        childrenAt[i] = position - treeAt;
-        position += bytes;
-    };
-    const auto isLarge = [&](size_t i) { return i == 0 || subtree[i] > blockSize; };
+    return subtree;
+}
 
-    // The root comes first, its children straight after it.
-    std::vector<size_t> large = {0};
-    for (size_t next = 0; next < large.size(); ++next) {
-        placeChildren(large[next]);
-        const Node& node = nodes[large[next]];
-        for (size_t c = node.firstChild; c < node.firstChild + node.count; ++c) {
-            if (!nodes[c].leaf && isLarge(c)) large.push_back(c);
+// Lays the children arrays out for lookups, which read one array per level.
+// The arrays of the nodes whose subtrees are larger than a block come first,
+// breadth first: every lookup passes through them, so the few blocks they
+// take stay in the cache. Every smaller subtree follows depth first, from
+// the start of a block when it would otherwise cross a block's end, so that
+// the rest of a lookup's path lies in one block. The bytes skipped are
+// never read.
+class LookupLayout {
+public:
+    // The tree begins at image offset treeAt.
+    LookupLayout(const std::vector<Node>& nodes, uint32_t blockSize, uint64_t treeAt)
+        : m_nodes(nodes),
+          m_blockSize(blockSize),
+          m_treeAt(treeAt),
+          m_subtree(SubtreeBytes(nodes)),
+          m_childrenAt(nodes.size(), 0),
+          m_position(treeAt + lexstore::kTreeNodeSize) {}
+
+    // Each inner node's children offset in the tree, and the tree's size.
+    std::vector<uint64_t> Place(uint64_t* treeSize) {
+        for (const size_t top : PlaceLargeSubtrees()) {
+            const Node& node = m_nodes[top];
+            for (size_t c = node.firstChild; c < node.firstChild + node.count; ++c) {
+                if (!m_nodes[c].leaf && !IsLarge(c)) PlaceSmallSubtree(c);
+            }
         }
+        *treeSize = m_position - m_treeAt;
+        return std::move(m_childrenAt);
     }
-    for (const size_t top : large) {
-        const Node& node = nodes[top];
-        for (size_t c = node.firstChild; c < node.firstChild + node.count; ++c) {
-            if (nodes[c].leaf || isLarge(c)) continue;
-            position = PlaceInOneBlock(position, subtree[c], blockSize);
-            std::vector<size_t> stack = {c};
-            while (!stack.empty()) {
-                const size_t i = stack.back();
-                stack.pop_back();
-                placeChildren(i);
-                for (size_t k = nodes[i].firstChild + nodes[i].count; k-- > nodes[i].firstChild;) {
-                    if (!nodes[k].leaf) stack.push_back(k);
-                }
+
+private:
+    bool IsLarge(size_t i) const { return i == 0 || m_subtree[i] > m_blockSize; }
+
+    void PlaceChildren(size_t i) {
+        const uint64_t bytes = uint64_t {lexstore::kTreeNodeSize} * m_nodes[i].count;
+        m_position = PlaceInOneBlock(m_position, bytes, m_blockSize);
+        m_childrenAt[i] = m_position - m_treeAt;
+        m_position += bytes;
+    }
+
+    // The root comes first, its children straight after it, then the rest
+    // of the large nodes breadth first; returns them in that order.
+    std::vector<size_t> PlaceLargeSubtrees() {
+        std::vector<size_t> large = {0};
+        for (size_t next = 0; next < large.size(); ++next) {
+            PlaceChildren(large[next]);
+            const Node& node = m_nodes[large[next]];
+            for (size_t c = node.firstChild; c < node.firstChild + node.count; ++c) {
+                if (!m_nodes[c].leaf && IsLarge(c)) large.push_back(c);
+            }
+        }
+        return large;
+    }
+
+    // A subtree that fits a block, depth first from top, in one block.
+    void PlaceSmallSubtree(size_t top) {
+        m_position = PlaceInOneBlock(m_position, m_subtree[top], m_blockSize);
+        std::vector<size_t> stack = {top};
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            PlaceChildren(i);
+            for (size_t k = m_nodes[i].firstChild + m_nodes[i].count; k-- > m_nodes[i].firstChild;) {
+                if (!m_nodes[k].leaf) stack.push_back(k);
             }
         }
     }
-    *treeSize = position - treeAt;
-    return childrenAt;
-}
+
+    const std::vector<Node>& m_nodes;
+    uint32_t m_blockSize;
+    uint64_t m_treeAt;
+    std::vector<uint64_t> m_subtree;
+    std::vector<uint64_t> m_childrenAt;
+    uint64_t m_position;  // image offset of the next byte to place
+};
 
 }  // namespace
 
@@ -207,7 +237,7 @@ bool BuildIndexTree(const EntrySource& source, const std::vector<uint32_t>& orde
     std::vector<Node> nodes;
     if (!TreeShaper(source, order, keyOffsets, bucketSize, keyArea, blockSize).Shape(&nodes, error)) return false;
     uint64_t treeSize = 0;
-    const std::vector<uint64_t> childrenAt = LayOutForLookups(nodes, blockSize, treeAt, &treeSize);
+    const std::vector<uint64_t> childrenAt = LookupLayout(nodes, blockSize, treeAt).Place(&treeSize);
     // Links keep their top bit for the leaf mark.
     if (treeSize >= lexstore::kLeafBit) {
         *error = "the index tree is too large (2 GiB)";

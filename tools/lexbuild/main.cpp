@@ -169,47 +169,65 @@ bool TakeOption(const Argument& argument, CommandLine* line, std::string* error)
     return true;
 }
 
+// Takes the options and the one input into line.
+bool TakeArguments(const std::vector<Argument>& parsed, CommandLine* line, std::string* error) {
+    for (const Argument& argument : parsed) {
+        if (argument.option != nullptr) {
+            if (!TakeOption(argument, line, error)) return false;
+        } else if (line->input.empty()) {
+            line->input = argument.value;
+        } else {
+            *error = "more than one input: " + line->input + ", " + argument.value;
+            return false;
+        }
+    }
+    return true;
+}
+
+// An input and an output are needed, and the format is known: given, or
+// told by the input's name.
+bool SettleFormat(CommandLine* line, std::string* error) {
+    if (line->input.empty() || line->output.empty()) {
+        *error = "an input and an output (-o) are needed";
+        return false;
+    }
+    if (line->format.empty()) {
+        line->format = EndsWith(line->input, ".index") ? "dictd" : EndsWith(line->input, ".ifo") ? "stardict" : "tsv";
+    }
+    if (line->format != "tsv" && line->format != "dictd" && line->format != "ip" && line->format != "stardict") {
+        *error = "unknown format " + line->format;
+        return false;
+    }
+    return true;
+}
+
+// --duplicates and --gap-text name a policy the format has.
+bool CheckFormatOptions(const CommandLine& line, std::string* error) {
+    if (!line.duplicates.empty() && line.duplicates != "error" && line.duplicates != "first" &&
+        line.duplicates != "merge") {
+        *error = "--duplicates takes error, first or merge, not " + line.duplicates;
+        return false;
+    }
+    if (!line.duplicates.empty() && line.format == "ip") {
+        *error = "--duplicates does not apply to an IP list: a start given twice is always an error";
+        return false;
+    }
+    if (line.gapTextGiven && line.format != "ip") {
+        *error = "--gap-text applies to an IP list (--format ip) only";
+        return false;
+    }
+    return true;
+}
+
 // The arguments as a command line; nullopt with error when they make none.
 // Asking for the help or the version needs nothing else.
 std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string* error) {
     std::vector<Argument> parsed;
     if (!ParseArguments(args, kOptions, {}, &parsed, error)) return std::nullopt;
     CommandLine line;
-    for (const Argument& argument : parsed) {
-        if (argument.option != nullptr) {
-            if (!TakeOption(argument, &line, error)) return std::nullopt;
-        } else if (line.input.empty()) {
-            line.input = argument.value;
-        } else {
-            *error = "more than one input: " + line.input + ", " + argument.value;
-            return std::nullopt;
-        }
-    }
+    if (!TakeArguments(parsed, &line, error)) return std::nullopt;
     if (line.help || line.version) return line;
-    if (line.input.empty() || line.output.empty()) {
-        *error = "an input and an output (-o) are needed";
-        return std::nullopt;
-    }
-    if (line.format.empty()) {
-        line.format = EndsWith(line.input, ".index") ? "dictd" : EndsWith(line.input, ".ifo") ? "stardict" : "tsv";
-    }
-    if (line.format != "tsv" && line.format != "dictd" && line.format != "ip" && line.format != "stardict") {
-        *error = "unknown format " + line.format;
-        return std::nullopt;
-    }
-    if (!line.duplicates.empty() && line.duplicates != "error" && line.duplicates != "first" &&
-        line.duplicates != "merge") {
-        *error = "--duplicates takes error, first or merge, not " + line.duplicates;
-        return std::nullopt;
-    }
-    if (!line.duplicates.empty() && line.format == "ip") {
-        *error = "--duplicates does not apply to an IP list: a start given twice is always an error";
-        return std::nullopt;
-    }
-    if (line.gapTextGiven && line.format != "ip") {
-        *error = "--gap-text applies to an IP list (--format ip) only";
-        return std::nullopt;
-    }
+    if (!SettleFormat(&line, error) || !CheckFormatOptions(line, error)) return std::nullopt;
     return line;
 }
 

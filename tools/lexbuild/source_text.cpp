@@ -32,6 +32,43 @@ private:
     std::string m_text;
 };
 
+// The trailer holds the size of the last member's text (modulo 4 GiB);
+// reserving it spares the copies of a growing string, which for a large
+// database would double the memory it takes.
+void ReserveForText(const std::string& compressed, std::string* out) {
+    if (compressed.size() < 18) return;
+    const auto* tail = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
+    const uint32_t textSize = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
+    if (textSize / 64 <= compressed.size()) out->reserve(textSize);
+}
+
+// Gives the stream the next piece of compressed once it has taken the last:
+// avail_in is only 32 bits wide, so a huge file goes in by pieces. fed
+// counts the bytes given so far.
+void FeedNextPiece(const std::string& compressed, z_stream* stream, size_t* fed) {
+    constexpr size_t kMaxPiece = size_t {1} << 30;
+    if (stream->avail_in != 0 || *fed >= compressed.size()) return;
+    const size_t piece = std::min(compressed.size() - *fed, kMaxPiece);
+    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + *fed));
+    stream->avail_in = static_cast<uInt>(piece);
+    *fed += piece;
+}
+
+// Whether inflate, having answered rc short of a member's end, can go on;
+// what is wrong when it cannot. allFed: the whole input was given.
+bool InflateGoesOn(int rc, const z_stream& stream, bool allFed, std::string* what) {
+    if (rc == Z_BUF_ERROR && stream.avail_in == 0 && allFed) {
+        *what = "gzip data cut short";
+        return false;
+    }
+    if (rc != Z_OK) {
+        *what = std::string("corrupt gzip data") +
+                (stream.msg != nullptr ? std::string(" (") + stream.msg + ")" : std::string());
+        return false;
+    }
+    return true;
+}
+
 bool Gunzip(const std::string& compressed, std::string* out, std::string* what) {
     z_stream stream {};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
@@ -43,50 +80,24 @@ bool Gunzip(const std::string& compressed, std::string* out, std::string* what) 
         ~End() { inflateEnd(stream); }
     } end {&stream};
 
-    // avail_in is only 32 bits wide, so a huge file goes in by pieces.
-    constexpr size_t kMaxPiece = size_t {1} << 30;
     size_t fed = 0;
     std::vector<unsigned char> buffer(256 * 1024);
     out->clear();
-    // The trailer holds the size of the last member's text (modulo 4 GiB);
-    // reserving it spares the copies of a growing string, which for a large
-    // database would double the memory it takes.
-    if (compressed.size() >= 18) {
-        const auto* tail = reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 4);
-        const uint32_t textSize = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
-        if (textSize / 64 <= compressed.size()) out->reserve(textSize);
-    }
+    ReserveForText(compressed, out);
     for (;;) {
-        if (stream.avail_in == 0 && fed < compressed.size()) {
-            const size_t piece = std::min(compressed.size() - fed, kMaxPiece);
-            stream.next_in =
-                reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + fed));
-            stream.avail_in = static_cast<uInt>(piece);
-            fed += piece;
-        }
+        FeedNextPiece(compressed, &stream, &fed);
         stream.next_out = buffer.data();
         stream.avail_out = static_cast<uInt>(buffer.size());
         const int rc = inflate(&stream, Z_NO_FLUSH);
         out->append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
-        if (rc == Z_STREAM_END) {
-            // gzip allows members to be concatenated, and gzip -d reads them
-            // all; anything else after the end is padding it ignores too.
-            const size_t next = fed - stream.avail_in;
-            if (StartsLikeGzip(std::string_view(compressed).substr(next))) {
-                inflateReset(&stream);
-                continue;
-            }
-            return true;
+        if (rc != Z_STREAM_END) {
+            if (!InflateGoesOn(rc, stream, fed == compressed.size(), what)) return false;
+            continue;
         }
-        if (rc == Z_BUF_ERROR && stream.avail_in == 0 && fed == compressed.size()) {
-            *what = "gzip data cut short";
-            return false;
-        }
-        if (rc != Z_OK) {
-            *what = std::string("corrupt gzip data") +
-                    (stream.msg != nullptr ? std::string(" (") + stream.msg + ")" : std::string());
-            return false;
-        }
+        // gzip allows members to be concatenated, and gzip -d reads them
+        // all; anything else after the end is padding it ignores too.
+        if (!StartsLikeGzip(std::string_view(compressed).substr(fed - stream.avail_in))) return true;
+        inflateReset(&stream);
     }
 }
 
@@ -104,16 +115,10 @@ struct ChunkTable {
     std::vector<size_t> starts;  // one per chunk, then the end of the last
 };
 
-// False for anything but gzip data with a usable chunk table. bytes are
-// the first of the file's fileSize bytes, enough to hold its header.
-bool ReadChunkTable(std::string_view bytes, uint64_t fileSize, ChunkTable* table) {
-    constexpr uint8_t kExtra = 4, kName = 8, kComment = 16, kHeaderCrc = 2;
-    if (bytes.size() < 18 || !StartsLikeGzip(bytes) || bytes[2] != 8) return false;
-    const auto flags = static_cast<uint8_t>(bytes[3]);
-    if ((flags & kExtra) == 0) return false;
-    size_t at = 12;
-    const size_t extraEnd = at + U16At(bytes, 10);
-    if (extraEnd > bytes.size()) return false;
+// Reads the "RA" subfield among the subfields of the extra field, which
+// lie in bytes [at, extraEnd); false when a subfield runs past the field's
+// end or the chunk table is missing or unusable.
+bool ReadRaSubfield(std::string_view bytes, size_t at, size_t extraEnd, ChunkTable* table) {
     bool found = false;
     while (at + 4 <= extraEnd) {
         const size_t length = U16At(bytes, at + 2);
@@ -130,16 +135,36 @@ bool ReadChunkTable(std::string_view bytes, uint64_t fileSize, ChunkTable* table
         }
         at = body + length;
     }
-    if (!found) return false;
-    at = extraEnd;
+    return found;
+}
+
+// Where the compressed data begin: after the extra field, which ends at
+// extraEnd, the name and comment that the flags announce, and the header's
+// CRC. npos when a name or comment is not ended within bytes.
+size_t DataStart(std::string_view bytes, uint8_t flags, size_t extraEnd) {
+    constexpr uint8_t kName = 8, kComment = 16, kHeaderCrc = 2;
+    size_t at = extraEnd;
     for (const uint8_t field : {kName, kComment}) {
         if ((flags & field) == 0) continue;
         const size_t end = bytes.find('\0', at);
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos) return std::string_view::npos;
         at = end + 1;
     }
     if ((flags & kHeaderCrc) != 0) at += 2;
-    if (at > bytes.size()) return false;
+    return at;
+}
+
+// False for anything but gzip data with a usable chunk table. bytes are
+// the first of the file's fileSize bytes, enough to hold its header.
+bool ReadChunkTable(std::string_view bytes, uint64_t fileSize, ChunkTable* table) {
+    constexpr uint8_t kExtra = 4;
+    if (bytes.size() < 18 || !StartsLikeGzip(bytes) || bytes[2] != 8) return false;
+    const auto flags = static_cast<uint8_t>(bytes[3]);
+    if ((flags & kExtra) == 0) return false;
+    const size_t extraEnd = 12 + U16At(bytes, 10);
+    if (extraEnd > bytes.size() || !ReadRaSubfield(bytes, 12, extraEnd, table)) return false;
+    size_t at = DataStart(bytes, flags, extraEnd);
+    if (at == std::string_view::npos || at > bytes.size()) return false;
     for (size_t& start : table->starts) {
         start += at;
         at = start;

@@ -148,11 +148,9 @@ struct EntryOptions {
     }
 };
 
-bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
-    std::vector<Option> options(std::begin(kToolOptions), std::end(kToolOptions));
-    options.insert(options.end(), std::begin(kEntryOptions), std::end(kEntryOptions));
-    std::vector<Argument> parsed;
-    if (!ParseArguments(args, options, {}, &parsed, error)) return false;
+// Takes the arguments in order into line, each file with the entry options
+// given before it; *leftOver tells of entry options after the last file.
+bool TakeArguments(const std::vector<Argument>& parsed, CommandLine* line, bool* leftOver, std::string* error) {
     EntryOptions pending;
     for (const Argument& argument : parsed) {
         if (argument.Is("--output")) line->output = argument.value;
@@ -168,20 +166,35 @@ bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string*
         line->sources.push_back(pending.For(argument.value));
         pending = EntryOptions();
     }
-    if (line->help || line->version) return true;
-    if (pending.any) {
+    *leftOver = pending.any;
+    return true;
+}
+
+// The command line asks for one archive, to write or to list.
+bool CheckRequest(const CommandLine& line, bool leftOver, std::string* error) {
+    if (leftOver) {
         *error = "entry options after the last file belong to no file";
         return false;
     }
-    if (!line->list.empty() && (!line->output.empty() || !line->sources.empty())) {
+    if (!line.list.empty() && (!line.output.empty() || !line.sources.empty())) {
         *error = "--list takes only the archive";
         return false;
     }
-    if (line->list.empty() && line->output.empty()) {
+    if (line.list.empty() && line.output.empty()) {
         *error = "an archive to write (-o) or to list (--list) is needed";
         return false;
     }
     return true;
+}
+
+bool Parse(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
+    std::vector<Option> options(std::begin(kToolOptions), std::end(kToolOptions));
+    options.insert(options.end(), std::begin(kEntryOptions), std::end(kEntryOptions));
+    std::vector<Argument> parsed;
+    if (!ParseArguments(args, options, {}, &parsed, error)) return false;
+    bool leftOver = false;
+    if (!TakeArguments(parsed, line, &leftOver, error)) return false;
+    return line->help || line->version || CheckRequest(*line, leftOver, error);
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -30,48 +30,71 @@ constexpr uint64_t kSeekLimit = 0x80000000u;
 
 std::string Quoted(const std::u16string& text) { return "\"" + Utf16ToUtf8(text) + "\""; }
 
+// Each text of the entry's record must fit its field with the terminator.
+bool CheckFieldLengths(const PackageSource& source, std::string* error) {
+    const struct {
+        const char* what;
+        const std::u16string& text;
+        size_t units;
+    } fields[] = {
+        {"name", source.name, lexsetup::kNameUnits},
+        {"date text", source.dateText, lexsetup::kDateTextUnits},
+        {"extension", source.extension, lexsetup::kExtensionUnits},
+        {"display name", source.displayName, lexsetup::kDisplayNameUnits},
+    };
+    for (const auto& field : fields) {
+        if (field.text.size() >= field.units) {
+            *error = source.path + ": the " + field.what + " " + Quoted(field.text) + " has " +
+                     std::to_string(field.text.size()) + " UTF-16 units; at most " +
+                     std::to_string(field.units - 1) + " fit";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The installed file name must be a safe one, and no other entry's:
+// installedNames holds those of the entries before, as the installer
+// compares them.
+bool CheckInstalledName(const PackageSource& source, std::set<std::u16string>* installedNames, std::string* error) {
+    if (!lexsetup::IsSafeEntryFileName(source.name, source.extension)) {
+        *error = source.path + ": " + Quoted(source.name + source.extension) +
+                 " cannot be installed as a file name (path separators, colons, \\/:*?\"<>| and "
+                 "control characters, names of only dots or spaces, a dot or space at the end of the name "
+                 "or the extension and device names are refused)";
+        return false;
+    }
+    const std::u16string installed = lexsetup::LowerAsciiLetters(source.name + source.extension);
+    if (!installedNames->insert(installed).second) {
+        *error = source.path + ": a second entry installed as " + Quoted(installed);
+        return false;
+    }
+    return true;
+}
+
+// The size of the entry's file, which is to start at the archive offset
+// given and must stay where the installer can seek.
+bool CheckFileSize(const PackageSource& source, uint64_t offset, uint64_t* size, std::string* error) {
+    std::error_code failure;
+    *size = std::filesystem::file_size(PathFromUtf8(source.path), failure);
+    if (failure) {
+        *error = source.path + ": " + failure.message();
+        return false;
+    }
+    if (offset >= kSeekLimit || *size > 0xFFFFFFFFu) {
+        *error = source.path + ": the archive would pass 2 GiB, where the installer cannot read";
+        return false;
+    }
+    return true;
+}
+
 bool CheckSources(const std::vector<PackageSource>& sources, std::vector<uint32_t>* sizes, std::string* error) {
     std::set<std::u16string> installedNames;
     uint64_t offset = lexsetup::kPackageHeaderSize + uint64_t {lexsetup::kPackageRecordSize} * sources.size();
     for (const PackageSource& source : sources) {
-        const struct {
-            const char* what;
-            const std::u16string& text;
-            size_t units;
-        } fields[] = {
-            {"name", source.name, lexsetup::kNameUnits},
-            {"date text", source.dateText, lexsetup::kDateTextUnits},
-            {"extension", source.extension, lexsetup::kExtensionUnits},
-            {"display name", source.displayName, lexsetup::kDisplayNameUnits},
-        };
-        for (const auto& field : fields) {
-            if (field.text.size() >= field.units) {
-                *error = source.path + ": the " + field.what + " " + Quoted(field.text) + " has " +
-                         std::to_string(field.text.size()) + " UTF-16 units; at most " +
-                         std::to_string(field.units - 1) + " fit";
-                return false;
-            }
-        }
-        if (!lexsetup::IsSafeEntryFileName(source.name, source.extension)) {
-            *error = source.path + ": " + Quoted(source.name + source.extension) +
-                     " cannot be installed as a file name (path separators, colons, \\/:*?\"<>| and "
-                     "control characters, names of only dots or spaces, a dot or space at the end of the name "
-                     "or the extension and device names are refused)";
-            return false;
-        }
-        const std::u16string installed = lexsetup::LowerAsciiLetters(source.name + source.extension);
-        if (!installedNames.insert(installed).second) {
-            *error = source.path + ": a second entry installed as " + Quoted(installed);
-            return false;
-        }
-        std::error_code failure;
-        const uint64_t size = std::filesystem::file_size(PathFromUtf8(source.path), failure);
-        if (failure) {
-            *error = source.path + ": " + failure.message();
-            return false;
-        }
-        if (offset >= kSeekLimit || size > 0xFFFFFFFFu) {
-            *error = source.path + ": the archive would pass 2 GiB, where the installer cannot read";
+        uint64_t size = 0;
+        if (!CheckFieldLengths(source, error) || !CheckInstalledName(source, &installedNames, error) ||
+            !CheckFileSize(source, offset, &size, error)) {
             return false;
         }
         sizes->push_back(static_cast<uint32_t>(size));
