@@ -2,8 +2,8 @@
 // ranked suggestions, beside one FindSimilar over the same keys (both read
 // every key). The dictionary is the file LEXSTORE_BENCH_DICTIONARY names,
 // by default the GCIDE that scripts/demo.sh compiles.
-#include "folded_search.h"
-#include "search_engine_general.h"
+#include "common/folded_search.h"
+#include "general/search_engine_general.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,14 +6,14 @@
 // not exist, and the mix of 80% changed and 20% absent keys; beside the time
 // they report the blocks the cache loads per lookup by the area they hold and
 // the file's size. Heap allocations per lookup are reported as a counter.
-#include "byte_order.h"
-#include "compressor.h"
-#include "counting_files.h"
-#include "dictionary_format.h"
-#include "dictionary_writer.h"
-#include "search_engine_general.h"
-#include "string_compare.h"
-#include "temp_dir.h"
+#include "collation/string_compare.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "format/dictionary_format.h"
+#include "general/search_engine_general.h"
+#include "lexbuild/dictionary_writer.h"
+#include "support/counting_files.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -2,10 +2,10 @@
 // keys up in it, beside SQLite doing the same inserts in one transaction and
 // the same lookups on an indexed column, and beside reading the index file
 // once with its checksum (what no open can do without).
-#include "crc.h"
-#include "platform.h"
-#include "search_engine_update.h"
-#include "temp_dir.h"
+#include "format/crc.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+#include "update/search_engine_update.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -4,11 +4,11 @@
 #define LEXSTORE_C_BUILDING
 #include "lexstore_c.h"
 
-#include "platform.h"
-#include "result_codes.h"
-#include "search_engine_general.h"
-#include "search_engine_update.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "general/search_engine_general.h"
+#include "platform/platform.h"
+#include "service/result_codes.h"
+#include "update/search_engine_update.h"
 
 #include <algorithm>
 #include <cstdlib>

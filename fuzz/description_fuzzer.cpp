@@ -1,6 +1,6 @@
 // Fuzz target: a dictionary's user data read as its description. Whatever
 // is accepted must survive being written and read again unchanged.
-#include "dictionary_description.h"
+#include "common/dictionary_description.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzz target: a compiled dictionary file, opened and queried as a host does.
-#include "dictionary_check.h"
-#include "fuzz_files.h"
-#include "host_driver.h"
-#include "module.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/host_driver.h"
+#include "general/dictionary_check.h"
+#include "service/module.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,12 +4,12 @@
 // A dictionary that passes its check must answer the engine's reads of
 // every key and entry, hand every entry out through the binary interface,
 // and a lookup of each key must find that entry exactly.
-#include "dictionary_check.h"
-#include "fuzz_files.h"
-#include "host_driver.h"
-#include "module.h"
-#include "search_engine_general.h"
-#include "store_check.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/host_driver.h"
+#include "general/dictionary_check.h"
+#include "general/search_engine_general.h"
+#include "service/module.h"
+#include "update/store_check.h"
 
 #include <cstddef>
 #include <cstdint>

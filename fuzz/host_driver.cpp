@@ -1,4 +1,4 @@
-#include "host_driver.h"
+#include "fuzz/host_driver.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // Fuzz target: an IP-address dictionary, looked up at the edges of the
 // ranges its file names (whatever the range block holds) and elsewhere.
-#include "byte_order.h"
-#include "dictionary_check.h"
-#include "dictionary_format.h"
-#include "fuzz_files.h"
-#include "host_driver.h"
-#include "module.h"
+#include "format/byte_order.h"
+#include "format/dictionary_format.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/host_driver.h"
+#include "general/dictionary_check.h"
+#include "service/module.h"
 
 #include <cstddef>
 #include <cstdint>

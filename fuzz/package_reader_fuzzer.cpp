@@ -1,8 +1,8 @@
 // libFuzzer target for the package archive reader: any bytes as an archive
 // beside the installer. Opening, listing and copying every entry must never
 // crash, read out of bounds or loop without end.
-#include "fuzz_files.h"
-#include "package_reader.h"
+#include "engine/package/package_reader.h"
+#include "fuzz/fuzz_files.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 // as the connection cuts them (at LF, at most 1024 octets) and answered by
 // one session over a small dictionary. No input may crash it, and every
 // answer must be whole lines within the protocol's limit.
-#include "database.h"
-#include "engine_set.h"
-#include "response_text.h"
-#include "session.h"
+#include "server/database.h"
+#include "server/engine_set.h"
+#include "server/response_text.h"
+#include "server/session.h"
 
 #include <cstdint>
 #include <cstdlib>

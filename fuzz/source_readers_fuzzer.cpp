@@ -10,14 +10,14 @@
 // starts like gzip), every entry's content then asked for. A database text
 // alone (plain, gzip or dictzip) has pieces of it read, and the same bytes
 // are read as a StarDict record under a few type sequences.
-#include "batch_line.h"
-#include "command_line.h"
-#include "fuzz_files.h"
-#include "piece_source.h"
-#include "source_readers.h"
-#include "source_text.h"
-#include "stardict_reader.h"
-#include "utf.h"
+#include "common/command_line.h"
+#include "common/utf.h"
+#include "fuzz/fuzz_files.h"
+#include "lexbuild/piece_source.h"
+#include "lexbuild/source_readers.h"
+#include "lexbuild/source_text.h"
+#include "lexbuild/stardict_reader.h"
+#include "lexedit/batch_line.h"
 
 #include <algorithm>
 #include <cstddef>

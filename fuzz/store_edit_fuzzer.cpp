@@ -3,8 +3,8 @@
 // 16-bit length and that many bytes of data file, then the edits, one byte
 // each plus what they take. Whatever the files held, every entry added and
 // flushed must read back as it was written.
-#include "fuzz_files.h"
-#include "search_engine_update.h"
+#include "fuzz/fuzz_files.h"
+#include "update/search_engine_update.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Fuzz target: an updatable store (its index file and its data file) opened
 // read-only and queried as a host does. Input: a 16-bit length, that many
 // bytes of index file, the rest data file.
-#include "fuzz_files.h"
-#include "host_driver.h"
-#include "module.h"
-#include "store_check.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/host_driver.h"
+#include "service/module.h"
+#include "update/store_check.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #define LEXSTORE_BUILDING
 #include "lexstore.h"
 
-#include "module.h"
+#include "service/module.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
-#include "command_parser.h"
+#include "server/command_parser.h"
 
-#include "utf.h"
+#include "common/utf.h"
 
 namespace lexd {
 

@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "server/connection.h"
 
-#include "response_text.h"
-#include "server.h"
+#include "server/response_text.h"
+#include "server/server.h"
 
 #include <istream>
 

@@ -6,7 +6,7 @@
 #define ASIO_STANDALONE
 #include <asio.hpp>
 
-#include "session.h"
+#include "server/session.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "database.h"
+#include "server/database.h"
 
-#include "dictionary_description.h"
+#include "common/dictionary_description.h"
 #include "lexstore_c.h"
-#include "match_folding.h"
+#include "server/match_folding.h"
 
 #include <algorithm>
 #include <filesystem>

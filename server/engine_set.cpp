@@ -1,4 +1,4 @@
-#include "engine_set.h"
+#include "server/engine_set.h"
 
 namespace lexd {
 

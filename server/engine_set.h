@@ -2,8 +2,8 @@
 // a time, so each worker thread opens its own, on first use.
 #pragma once
 
-#include "database.h"
 #include "lexstore_c.h"
+#include "server/database.h"
 
 #include <memory>
 #include <string>

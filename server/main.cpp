@@ -1,9 +1,9 @@
 // lexd: a DICT protocol server for compiled dictionaries and updatable
 // stores (read-only).
-#include "database.h"
-#include "server.h"
-#include "session.h"
-#include "settings.h"
+#include "server/database.h"
+#include "server/server.h"
+#include "server/session.h"
+#include "server/settings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "match_folding.h"
+#include "server/match_folding.h"
 
-#include "utf.h"
-#include "word_folding.h"
+#include "common/utf.h"
+#include "common/word_folding.h"
 
 namespace lexd {
 namespace {

@@ -1,4 +1,4 @@
-#include "response_text.h"
+#include "server/response_text.h"
 
 namespace lexd {
 namespace {

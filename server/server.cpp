@@ -1,6 +1,6 @@
-#include "server.h"
+#include "server/server.h"
 
-#include "connection.h"
+#include "server/connection.h"
 
 #include <cstdio>
 

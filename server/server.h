@@ -6,9 +6,9 @@
 #define ASIO_STANDALONE
 #include <asio.hpp>
 
-#include "engine_set.h"
-#include "session.h"
-#include "settings.h"
+#include "server/engine_set.h"
+#include "server/session.h"
+#include "server/settings.h"
 
 #include <atomic>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "session.h"
+#include "server/session.h"
 
-#include "command_parser.h"
-#include "response_text.h"
-#include "strategies.h"
+#include "server/command_parser.h"
+#include "server/response_text.h"
+#include "server/strategies.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 // nothing of sockets, so that the protocol is tested and fuzzed on its own.
 #pragma once
 
-#include "database.h"
-#include "engine_set.h"
+#include "server/database.h"
+#include "server/engine_set.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "strategies.h"
+#include "server/strategies.h"
 
-#include "match_folding.h"
+#include "server/match_folding.h"
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>

@@ -1,7 +1,7 @@
 // The MATCH strategies: which headwords of a database a word matches.
 #pragma once
 
-#include "database.h"
+#include "server/database.h"
 
 #include <cstddef>
 #include <string>

@@ -2,9 +2,9 @@
 // writer and an updatable store, looked up with UTF-8 text.
 #include "lexstore_c.h"
 
-#include "dictionary_image.h"
-#include "search_engine_update.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+#include "update/search_engine_update.h"
+#include "writers/dictionary_image.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // worker thread and, at the end, the host start.
 #pragma once
 
-#include "host_launch.h"
-#include "install_engine.h"
-#include "worker.h"
+#include "app/worker.h"
+#include "engine/host_launch.h"
+#include "engine/install_engine.h"
 
 namespace lexsetup {
 

@@ -1,10 +1,10 @@
 // lexsetup: installs the dictionary packages placed beside it into the host
 // application. One wizard at a time: a second start brings the open wizard
 // forward and ends.
-#include "app_module.h"
-#include "main_dlg.h"
-#include "message_loop.h"
-#include "engine_install_actions.h"
+#include "app/engine_install_actions.h"
+#include "app/main_dlg.h"
+#include "framework/app_module.h"
+#include "framework/message_loop.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,12 +1,12 @@
-#include "main_dlg.h"
+#include "app/main_dlg.h"
 
-#include "host_installation.h"
-#include "win32_text.h"
-#include "window_centring.h"
-#include "wizard_texts.h"
-#include "worker_messages.h"
+#include "engine/host_installation.h"
+#include "engine/win32_text.h"
+#include "framework/window_centring.h"
+#include "ui/wizard_texts.h"
+#include "ui/worker_messages.h"
 
-#include "shell_start.h"
+#include "engine/shell_start.h"
 
 #include <commctrl.h>
 

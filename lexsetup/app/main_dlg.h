@@ -3,14 +3,14 @@
 // the installation pass on the worker thread.
 #pragma once
 
-#include "app_module.h"
-#include "dialog_impl.h"
-#include "install_engine.h"
-#include "installation_lock.h"
-#include "message_loop.h"
-#include "update_ui.h"
-#include "wizard.h"
-#include "worker.h"
+#include "app/worker.h"
+#include "engine/install_engine.h"
+#include "engine/installation_lock.h"
+#include "framework/app_module.h"
+#include "framework/dialog_impl.h"
+#include "framework/message_loop.h"
+#include "framework/update_ui.h"
+#include "ui/wizard.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "worker.h"
+#include "app/worker.h"
 
-#include "win32_text.h"
-#include "worker_messages.h"
+#include "engine/win32_text.h"
+#include "ui/worker_messages.h"
 
 #include <objbase.h>
 

@@ -2,7 +2,7 @@
 // keeps the wizard's window alive.
 #pragma once
 
-#include "install_engine.h"
+#include "engine/install_engine.h"
 
 #include <windows.h>
 

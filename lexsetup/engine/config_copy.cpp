@@ -1,7 +1,7 @@
-#include "config_copy.h"
+#include "engine/config_copy.h"
 
-#include "file_replacement.h"
-#include "win32_text.h"
+#include "engine/file_replacement.h"
+#include "engine/win32_text.h"
 
 namespace lexsetup {
 

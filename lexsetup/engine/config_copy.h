@@ -4,7 +4,7 @@
 // one, never a part of either.
 #pragma once
 
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "date_library.h"
+#include "engine/date_library.h"
 
-#include "host_installation.h"
-#include "win32_text.h"
+#include "engine/host_installation.h"
+#include "engine/win32_text.h"
 
 namespace lexsetup {
 namespace {

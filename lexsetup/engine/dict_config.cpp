@@ -1,11 +1,11 @@
 // A dictionary's description and picture, carried beside the package
 // archives, merged into the host's configuration once the dictionary is
 // installed.
-#include "config_copy.h"
-#include "file_replacement.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "win32_text.h"
+#include "engine/config_copy.h"
+#include "engine/file_replacement.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/win32_text.h"
 
 #include <windows.h>
 

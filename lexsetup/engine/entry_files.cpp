@@ -1,6 +1,6 @@
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
-#include "win32_text.h"
+#include "engine/win32_text.h"
 
 namespace lexsetup {
 

@@ -5,7 +5,7 @@
 // used from the thread that runs the installation pass.
 #pragma once
 
-#include "package_reader.h"
+#include "engine/package/package_reader.h"
 
 #include <cstdint>
 #include <memory>

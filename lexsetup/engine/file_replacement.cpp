@@ -1,8 +1,8 @@
-#include "file_replacement.h"
+#include "engine/file_replacement.h"
 
-#include "host_process.h"
-#include "platform.h"
-#include "win32_text.h"
+#include "engine/host_process.h"
+#include "engine/win32_text.h"
+#include "platform/platform.h"
 
 namespace lexsetup {
 namespace {

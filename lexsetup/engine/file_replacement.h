@@ -5,7 +5,7 @@
 // the machine loses power.
 #pragma once
 
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
 #include <string>
 

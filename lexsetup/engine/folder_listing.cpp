@@ -1,6 +1,6 @@
-#include "folder_listing.h"
+#include "engine/folder_listing.h"
 
-#include "win32_text.h"
+#include "engine/win32_text.h"
 
 #include <windows.h>
 

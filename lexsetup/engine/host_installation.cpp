@@ -1,6 +1,6 @@
-#include "host_installation.h"
+#include "engine/host_installation.h"
 
-#include "win32_text.h"
+#include "engine/win32_text.h"
 
 #include <windows.h>
 

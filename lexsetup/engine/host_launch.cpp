@@ -1,9 +1,9 @@
-#include "host_launch.h"
+#include "engine/host_launch.h"
 
-#include "config_copy.h"
-#include "host_installation.h"
-#include "host_process.h"
-#include "win32_text.h"
+#include "engine/config_copy.h"
+#include "engine/host_installation.h"
+#include "engine/host_process.h"
+#include "engine/win32_text.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // enabled, and asked to show its dictionary manager.
 #pragma once
 
-#include "install_engine.h"
+#include "engine/install_engine.h"
 
 namespace lexsetup {
 

@@ -1,9 +1,9 @@
-#include "host_process.h"
+#include "engine/host_process.h"
 
-#include "host_installation.h"
-#include "win32_text.h"
+#include "engine/host_installation.h"
+#include "engine/win32_text.h"
 
-#include "shell_start.h"
+#include "engine/shell_start.h"
 
 #include <tlhelp32.h>
 

@@ -1,7 +1,7 @@
-#include "install_engine.h"
+#include "engine/install_engine.h"
 
-#include "host_installation.h"
-#include "leftovers.h"
+#include "engine/host_installation.h"
+#include "engine/leftovers.h"
 
 #include <climits>
 

@@ -3,8 +3,8 @@
 // whether it is installed, upgraded or left alone, and carries that out.
 #pragma once
 
-#include "entry_files.h"
-#include "install_model.h"
+#include "engine/entry_files.h"
+#include "engine/install_model.h"
 
 #include <string>
 #include <vector>

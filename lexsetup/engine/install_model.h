@@ -2,7 +2,7 @@
 // the dictionaries the host has installed.
 #pragma once
 
-#include "date_library.h"
+#include "engine/date_library.h"
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 // in blocks of 2048 bytes into a new file beside its target, which replaces
 // the target only once it is whole and on the disk: an installed dictionary
 // is never written over in place, and a failed entry leaves it untouched.
-#include "file_replacement.h"
-#include "install_engine.h"
-#include "install_messages.h"
-#include "win32_text.h"
+#include "engine/file_replacement.h"
+#include "engine/install_engine.h"
+#include "engine/install_messages.h"
+#include "engine/win32_text.h"
 
 namespace lexsetup {
 namespace {

@@ -1,4 +1,4 @@
-#include "installation_lock.h"
+#include "engine/installation_lock.h"
 
 namespace lexsetup {
 namespace {

@@ -1,7 +1,7 @@
-#include "leftovers.h"
+#include "engine/leftovers.h"
 
-#include "file_replacement.h"
-#include "folder_listing.h"
+#include "engine/file_replacement.h"
+#include "engine/folder_listing.h"
 
 namespace lexsetup {
 namespace {

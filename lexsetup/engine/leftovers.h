@@ -3,7 +3,7 @@
 // one decides anything.
 #pragma once
 
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
 #include <string>
 

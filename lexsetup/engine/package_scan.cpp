@@ -1,9 +1,9 @@
 // The package side of the install engine: the archives beside the installer
 // and their entries.
-#include "entry_name.h"
-#include "folder_listing.h"
-#include "install_engine.h"
-#include "package_reader.h"
+#include "engine/folder_listing.h"
+#include "engine/install_engine.h"
+#include "engine/package/entry_name.h"
+#include "engine/package/package_reader.h"
 
 namespace lexsetup {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell_start.h"
+#include "engine/shell_start.h"
 
 #include <windows.h>
 #include <exdisp.h>

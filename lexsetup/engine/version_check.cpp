@@ -1,11 +1,11 @@
 // The host side of the install engine: the installed dictionaries, and the
 // decision per package entry by date.
-#include "entry_name.h"
-#include "file_replacement.h"
-#include "folder_listing.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "win32_text.h"
+#include "engine/file_replacement.h"
+#include "engine/folder_listing.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/package/entry_name.h"
+#include "engine/win32_text.h"
 
 #include <windows.h>
 

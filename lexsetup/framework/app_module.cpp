@@ -1,4 +1,4 @@
-#include "app_module.h"
+#include "framework/app_module.h"
 
 namespace lexsetup {
 

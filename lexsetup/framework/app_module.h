@@ -2,7 +2,7 @@
 // the message loop of each thread that runs one.
 #pragma once
 
-#include "message_loop.h"
+#include "framework/message_loop.h"
 
 #include <windows.h>
 

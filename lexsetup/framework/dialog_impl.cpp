@@ -1,4 +1,4 @@
-#include "dialog_impl.h"
+#include "framework/dialog_impl.h"
 
 namespace lexsetup {
 namespace {

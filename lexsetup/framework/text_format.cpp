@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "framework/text_format.h"
 
 namespace lexsetup {
 

@@ -1,4 +1,4 @@
-#include "window_centring.h"
+#include "framework/window_centring.h"
 
 namespace lexsetup {
 namespace {

@@ -1,8 +1,8 @@
-#include "wizard.h"
+#include "ui/wizard.h"
 
-#include "text_format.h"
-#include "wizard_texts.h"
-#include "worker_messages.h"
+#include "framework/text_format.h"
+#include "ui/wizard_texts.h"
+#include "ui/worker_messages.h"
 
 namespace lexsetup {
 namespace {

@@ -4,7 +4,7 @@
 // with the real dialog and with the test doubles.
 #pragma once
 
-#include "resource.h"
+#include "ui/resources/resource.h"
 
 #include <cstdint>
 #include <initializer_list>

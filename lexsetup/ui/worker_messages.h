@@ -2,7 +2,7 @@
 // to the wizard dialog (install_messages.h), as the dialog tells them apart.
 #pragma once
 
-#include "install_messages.h"
+#include "engine/install_messages.h"
 
 #include <cstdint>
 

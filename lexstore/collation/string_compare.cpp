@@ -1,7 +1,7 @@
-#include "string_compare.h"
+#include "collation/string_compare.h"
 
-#include "platform.h"
-#include "unicode_string.h"
+#include "collation/unicode_string.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 

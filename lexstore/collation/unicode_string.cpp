@@ -1,6 +1,6 @@
-#include "unicode_string.h"
+#include "collation/unicode_string.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <new>

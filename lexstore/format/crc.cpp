@@ -1,4 +1,4 @@
-#include "crc.h"
+#include "format/crc.h"
 
 #include <zlib.h>
 

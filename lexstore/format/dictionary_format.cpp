@@ -1,6 +1,6 @@
-#include "dictionary_format.h"
+#include "format/dictionary_format.h"
 
-#include "byte_order.h"
+#include "format/byte_order.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "file_check.h"
+#include "format/file_check.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "dictionary_check.h"
+#include "general/dictionary_check.h"
 
-#include "byte_order.h"
-#include "compressor.h"
-#include "crc.h"
-#include "dictionary_format.h"
-#include "string_compare.h"
+#include "collation/string_compare.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "format/crc.h"
+#include "format/dictionary_format.h"
 
 #include <algorithm>
 #include <cstring>

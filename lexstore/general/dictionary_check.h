@@ -4,7 +4,7 @@
 // damaged part then answers with whatever its bytes say.
 #pragma once
 
-#include "file_check.h"
+#include "format/file_check.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "ip_address.h"
+#include "general/ip_address.h"
 
-#include "byte_order.h"
-#include "dictionary_format.h"
-#include "platform.h"
+#include "format/byte_order.h"
+#include "format/dictionary_format.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 

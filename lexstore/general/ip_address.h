@@ -3,7 +3,7 @@
 // shows the address asked about.
 #pragma once
 
-#include "result_codes.h"
+#include "service/result_codes.h"
 
 #include <cstdint>
 #include <string>

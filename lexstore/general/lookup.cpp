@@ -1,9 +1,9 @@
 // Lookup and retrieval on an open compiled dictionary: the block cache, the
 // logical-image reader, Find, GetKey, GetEntry and GetNeighbours.
-#include "byte_order.h"
-#include "file_reading.h"
-#include "ip_address.h"
-#include "search_engine_general.h"
+#include "format/byte_order.h"
+#include "general/file_reading.h"
+#include "general/ip_address.h"
+#include "general/search_engine_general.h"
 
 #include <algorithm>
 #include <cstring>

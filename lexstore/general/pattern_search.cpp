@@ -3,8 +3,8 @@
 // matching it against the pattern (or each edit pattern of the probe); the
 // keys are read in batches and the edit patterns checked in one pass, which
 // gives the same answers much faster.
-#include "byte_order.h"
-#include "search_engine_general.h"
+#include "format/byte_order.h"
+#include "general/search_engine_general.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
-#include "search_engine_general.h"
+#include "general/search_engine_general.h"
 
-#include "byte_order.h"
-#include "crc.h"
-#include "file_reading.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "general/file_reading.h"
 
 #include <algorithm>
 #include <cstring>

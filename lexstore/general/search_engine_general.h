@@ -1,12 +1,12 @@
 // The engine for compiled, read-only dictionary files.
 #pragma once
 
-#include "compressor.h"
-#include "dictionary_format.h"
-#include "platform.h"
-#include "search_engine.h"
-#include "stored_blocks.h"
-#include "string_compare.h"
+#include "collation/string_compare.h"
+#include "format/compressor.h"
+#include "format/dictionary_format.h"
+#include "general/stored_blocks.h"
+#include "platform/platform.h"
+#include "service/search_engine.h"
 
 #include <array>
 #include <cstdint>

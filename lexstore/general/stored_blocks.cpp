@@ -1,4 +1,4 @@
-#include "stored_blocks.h"
+#include "general/stored_blocks.h"
 
 #include <algorithm>
 #include <new>

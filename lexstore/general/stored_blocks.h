@@ -2,8 +2,8 @@
 // file for the block cache to inflate.
 #pragma once
 
-#include "platform.h"
-#include "search_engine.h"
+#include "platform/platform.h"
+#include "service/search_engine.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,7 +10,7 @@
 // that run on several threads must guard its own state.
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 

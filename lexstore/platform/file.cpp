@@ -1,6 +1,6 @@
 // What the file class does the same way on every system: it forwards to the
 // file system it was made with.
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace lexstore::platform {
 namespace {

@@ -4,7 +4,7 @@
 // same contracts on Linux (ICU for collation and code pages).
 #pragma once
 
-#include "environment.h"
+#include "platform/environment.h"
 
 #include <cstdint>
 #include <string>

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "lexstore.h"
-#include "platform.h"
-#include "result_codes.h"
-#include "search_engine.h"
-#include "store_info.h"
+#include "platform/platform.h"
+#include "service/result_codes.h"
+#include "service/search_engine.h"
+#include "service/store_info.h"
 
 #include <cstdint>
 #include <cstring>

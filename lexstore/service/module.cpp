@@ -1,4 +1,4 @@
-#include "module.h"
+#include "service/module.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // store object handed out. The exported functions call these.
 #pragma once
 
-#include "lex_store.h"
-#include "search_engine_general.h"
-#include "search_engine_update.h"
+#include "general/search_engine_general.h"
+#include "service/lex_store.h"
+#include "update/search_engine_update.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "result_codes.h"
-#include "store_info.h"
+#include "service/result_codes.h"
+#include "service/store_info.h"
 
 #include <cstdint>
 

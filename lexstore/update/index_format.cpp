@@ -1,7 +1,7 @@
-#include "index_format.h"
+#include "update/index_format.h"
 
-#include "byte_order.h"
-#include "crc.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
 
 #include <bit>
 #include <cstring>

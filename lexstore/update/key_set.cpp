@@ -1,4 +1,4 @@
-#include "key_set.h"
+#include "update/key_set.h"
 
 namespace lexstore {
 

@@ -1,4 +1,4 @@
-#include "path_analyzer.h"
+#include "update/path_analyzer.h"
 
 #include <string>
 

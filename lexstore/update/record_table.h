@@ -3,7 +3,7 @@
 // unwritten instead of zero-filling megabytes that are overwritten at once.
 #pragma once
 
-#include "index_format.h"
+#include "update/index_format.h"
 
 #include <algorithm>
 #include <cstdint>

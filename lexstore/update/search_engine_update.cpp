@@ -1,11 +1,11 @@
 // The store's life: creating and opening it (loading its index, settling a
 // journal left by a flush cut short), what it reports, and closing it. The
 // design notes of the engine are in search_engine_update.h.
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
-#include "crc.h"
-#include "crt_random.h"
-#include "path_analyzer.h"
+#include "format/crc.h"
+#include "update/crt_random.h"
+#include "update/path_analyzer.h"
 
 #include <algorithm>
 #include <cassert>

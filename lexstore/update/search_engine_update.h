@@ -58,13 +58,13 @@
 // update_edits.cpp (appends and edits) and update_flush.cpp.
 #pragma once
 
-#include "index_format.h"
-#include "key_set.h"
-#include "platform.h"
-#include "record_table.h"
-#include "search_engine.h"
-#include "store_locks.h"
-#include "string_compare.h"
+#include "collation/string_compare.h"
+#include "platform/platform.h"
+#include "service/search_engine.h"
+#include "update/index_format.h"
+#include "update/key_set.h"
+#include "update/record_table.h"
+#include "update/store_locks.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "store_check.h"
+#include "update/store_check.h"
 
-#include "crc.h"
-#include "index_format.h"
+#include "format/crc.h"
+#include "update/index_format.h"
 
 #include <algorithm>
 #include <cstring>

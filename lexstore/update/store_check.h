@@ -2,7 +2,7 @@
 // of the data file, and names the first place that fails.
 #pragma once
 
-#include "file_check.h"
+#include "format/file_check.h"
 
 #include <cstdint>
 

@@ -28,7 +28,7 @@ constexpr uint32_t kLockWaitMilliseconds = 10000;
 
 }  // namespace lexstore
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 // The edits: appending entry data and adding, deleting and replacing
 // records in memory, until a flush writes the index.
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
 #include <algorithm>
 #include <cstring>

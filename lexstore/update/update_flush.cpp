@@ -1,9 +1,9 @@
 // Flush: the new index written over the old one with a journal, so that
 // the store holds one whole index or the other at every moment.
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
-#include "byte_order.h"
-#include "crc.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
 
 #include <algorithm>
 #include <cassert>

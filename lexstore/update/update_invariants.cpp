@@ -1,6 +1,6 @@
 // The check of the invariants that the design notes in
 // search_engine_update.h state, for tests and asserts.
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
 #include <algorithm>
 #include <vector>

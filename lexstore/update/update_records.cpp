@@ -1,6 +1,6 @@
 // The records and their order: lookups over the sorted loaded records and
 // the added records kept in the same order, and the reading queries.
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
 #include <algorithm>
 #include <cassert>

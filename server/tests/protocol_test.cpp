@@ -1,13 +1,13 @@
 // The protocol without the network: command lines, text bodies, the
 // strategies and whole answers of a session over small dictionaries.
-#include "command_parser.h"
-#include "database.h"
-#include "response_text.h"
-#include "session.h"
-#include "strategies.h"
+#include "server/command_parser.h"
+#include "server/database.h"
+#include "server/response_text.h"
+#include "server/session.h"
+#include "server/strategies.h"
 
-#include "dictionary_image.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+#include "writers/dictionary_image.h"
 
 #include <gtest/gtest.h>
 

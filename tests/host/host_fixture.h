@@ -2,8 +2,8 @@
 // three exports and the table of virtual operations only.
 #pragma once
 
+#include "hostlib/library_loader.h"
 #include "lexstore.h"
-#include "library_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A host's view of the library: only the three exports and ILexStore.
-#include "dictionary_writer.h"
-#include "host_fixture.h"
-#include "temp_dir.h"
+#include "host/host_fixture.h"
+#include "lexbuild/dictionary_writer.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

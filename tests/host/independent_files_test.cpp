@@ -3,9 +3,9 @@
 // data area, odd block sizes, one-key buckets, reversed areas, user data of
 // zero bytes, and IP-address entries of every text form. The expected
 // answers come from the writer's input, never from the library.
-#include "dictionary_samples.h"
-#include "host_fixture.h"
-#include "temp_dir.h"
+#include "host/host_fixture.h"
+#include "support/temp_dir.h"
+#include "writers/dictionary_samples.h"
 
 #include <gtest/gtest.h>
 

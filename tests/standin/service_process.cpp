@@ -1,7 +1,7 @@
-#include "service_process.h"
+#include "standin/service_process.h"
 
-#include "standin_host.h"
-#include "standin_service.h"
+#include "standin/standin_host.h"
+#include "standin/standin_service.h"
 
 #include <filesystem>
 #include <stdexcept>

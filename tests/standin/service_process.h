@@ -2,7 +2,7 @@
 // ended by its own handle when the test is done with it.
 #pragma once
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "standin_host.h"
+#include "standin/standin_host.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // program file and the installation record in the registry.
 #pragma once
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <string>
 #include <string_view>

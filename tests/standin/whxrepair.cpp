@@ -2,7 +2,7 @@
 // stand-in service, at once or after a delay; the idle variant does nothing
 // (README.md). Every variant leaves repair-ran.txt beside itself, so that a
 // test can tell whether it was started.
-#include "standin_service.h"
+#include "standin/standin_service.h"
 
 #include <windows.h>
 

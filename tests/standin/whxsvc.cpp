@@ -1,7 +1,7 @@
 // Stand-in for the host's service whxsvc.exe: holds the file named on its
 // command line open, as the host's service holds an installed dictionary,
 // until the repair tool stops it (README.md).
-#include "standin_service.h"
+#include "standin/standin_service.h"
 
 #include <windows.h>
 

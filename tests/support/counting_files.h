@@ -2,7 +2,7 @@
 // read-only engine's cache loads alone is one read of its stored bytes.
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <vector>

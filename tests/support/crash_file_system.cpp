@@ -1,6 +1,6 @@
-#include "crash_file_system.h"
+#include "support/crash_file_system.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // synced, and directory entries not made durable, may be lost.
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <functional>

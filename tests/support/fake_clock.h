@@ -3,7 +3,7 @@
 // cache's ages are whatever a test sets.
 #pragma once
 
-#include "environment.h"
+#include "platform/environment.h"
 
 #include <cstdint>
 

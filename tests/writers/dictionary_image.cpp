@@ -1,4 +1,4 @@
-#include "dictionary_image.h"
+#include "writers/dictionary_image.h"
 
 #include <zlib.h>
 

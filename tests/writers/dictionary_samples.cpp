@@ -1,4 +1,4 @@
-#include "dictionary_samples.h"
+#include "writers/dictionary_samples.h"
 
 namespace lexstore::writers {
 namespace {

@@ -3,7 +3,7 @@
 // IP-address dictionary with every form of entry text.
 #pragma once
 
-#include "dictionary_image.h"
+#include "writers/dictionary_image.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Writes the independent writer's sample dictionaries into a folder, as
 // seeds for the fuzz targets: write_samples FOLDER
-#include "dictionary_samples.h"
+#include "writers/dictionary_samples.h"
 
 #include <fstream>
 #include <iostream>

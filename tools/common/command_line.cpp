@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "common/command_line.h"
 
-#include "text_escapes.h"
-#include "utf.h"
+#include "common/text_escapes.h"
+#include "common/utf.h"
 
 #include <algorithm>
 #include <utility>

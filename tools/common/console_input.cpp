@@ -1,4 +1,4 @@
-#include "console_input.h"
+#include "common/console_input.h"
 
 #include <atomic>
 

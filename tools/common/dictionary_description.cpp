@@ -1,7 +1,7 @@
-#include "dictionary_description.h"
+#include "common/dictionary_description.h"
 
-#include "text_escapes.h"
-#include "utf.h"
+#include "common/text_escapes.h"
+#include "common/utf.h"
 
 namespace lexstore::tools {
 namespace {

@@ -1,8 +1,8 @@
 // Folded search over every key: one pass that finds equal keys and ranks
 // near ones.
-#include "folded_search.h"
+#include "common/folded_search.h"
 
-#include "word_folding.h"
+#include "common/word_folding.h"
 
 #include <algorithm>
 #include <bit>

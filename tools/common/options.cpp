@@ -1,6 +1,6 @@
-#include "options.h"
+#include "common/options.h"
 
-#include "numbers.h"
+#include "common/numbers.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "text_escapes.h"
+#include "common/text_escapes.h"
 
 namespace lexstore::tools {
 

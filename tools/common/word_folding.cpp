@@ -1,9 +1,9 @@
 // Word folding: the fast path for Latin words and the UTF-8 forms; the
 // Unicode tables come from the system (word_folding_system.h).
-#include "word_folding.h"
+#include "common/word_folding.h"
 
-#include "utf.h"
-#include "word_folding_system.h"
+#include "common/utf.h"
+#include "common/word_folding_system.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // Word folding through ICU: its full case folding and NFKD.
-#include "word_folding_system.h"
+#include "common/word_folding_system.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>

@@ -1,6 +1,6 @@
 // Word folding through the national-language functions: invariant
 // lower-casing completed to full case folding, and NFKD.
-#include "word_folding_system.h"
+#include "common/word_folding_system.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "library_loader.h"
+#include "hostlib/library_loader.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "utf.h"
+#include "common/utf.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // Storing the image block by block: the codec, the level of each area, and the size table.
-#include "block_writer.h"
+#include "lexbuild/block_writer.h"
 
-#include "byte_order.h"
-#include "compressor.h"
-#include "writer_support.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "lexbuild/writer_support.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // Stores the logical image block by block with the codec, and the table of the blocks' sizes.
 #pragma once
 
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Sharing data records between entries, and placing each on the block grid.
-#include "data_records.h"
+#include "lexbuild/data_records.h"
 
-#include "dictionary_format.h"
-#include "writer_support.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/writer_support.h"
 
 #include <bit>
 #include <functional>

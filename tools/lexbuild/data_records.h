@@ -1,7 +1,7 @@
 // One data record for the entries of the same content and tag, placed on the block grid.
 #pragma once
 
-#include "image_layout.h"
+#include "lexbuild/image_layout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The reader of a dictd database: its .index of headwords and the .dict
 // text they point into.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
-#include "piece_source.h"
-#include "reader_support.h"
-#include "source_text.h"
+#include "lexbuild/piece_source.h"
+#include "lexbuild/reader_support.h"
+#include "lexbuild/source_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "text_lines.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/text_lines.h"
 
 namespace lexbuild {
 namespace {

@@ -1,11 +1,11 @@
 // The file around the image: its header, completed once the image is stored, and what follows.
-#include "dictionary_file.h"
+#include "lexbuild/dictionary_file.h"
 
-#include "block_writer.h"
-#include "byte_order.h"
-#include "crc.h"
-#include "dictionary_format.h"
-#include "writer_support.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/block_writer.h"
+#include "lexbuild/writer_support.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // Writes the compiled file from its layout: header, user data, stored image and range block.
 #pragma once
 
-#include "dictionary_writer.h"
-#include "image_layout.h"
+#include "lexbuild/dictionary_writer.h"
+#include "lexbuild/image_layout.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // The compiler's steps in order: check the options and the keys, lay the image out, write the file.
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
-#include "dictionary_file.h"
-#include "compressor.h"
-#include "image_layout.h"
-#include "ip_dictionary.h"
-#include "key_order.h"
+#include "format/compressor.h"
+#include "lexbuild/dictionary_file.h"
+#include "lexbuild/image_layout.h"
+#include "lexbuild/ip_dictionary.h"
+#include "lexbuild/key_order.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // streamed to a file.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <algorithm>
 #include <cstddef>

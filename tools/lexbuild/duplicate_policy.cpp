@@ -1,4 +1,4 @@
-#include "duplicate_policy.h"
+#include "lexbuild/duplicate_policy.h"
 
 namespace lexbuild {
 

@@ -1,11 +1,11 @@
 // Laying out the image: the keys in order, the tree over them, the entry table and the data plan.
-#include "image_layout.h"
+#include "lexbuild/image_layout.h"
 
-#include "byte_order.h"
-#include "data_records.h"
-#include "dictionary_format.h"
-#include "index_tree.h"
-#include "writer_support.h"
+#include "format/byte_order.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/data_records.h"
+#include "lexbuild/index_tree.h"
+#include "lexbuild/writer_support.h"
 
 #include <algorithm>
 

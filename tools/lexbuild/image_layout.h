@@ -1,7 +1,7 @@
 // The plan of the logical image: key area, index tree, entry table and the data records' places.
 #pragma once
 
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <cstdint>
 #include <string>

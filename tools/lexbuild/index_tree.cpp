@@ -1,8 +1,8 @@
-#include "index_tree.h"
+#include "lexbuild/index_tree.h"
 
-#include "dictionary_format.h"
-#include "string_compare.h"
-#include "writer_support.h"
+#include "collation/string_compare.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/writer_support.h"
 
 #include <algorithm>
 #include <deque>

@@ -2,7 +2,7 @@
 // lookup reads as few blocks as it can.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <cstdint>
 #include <string>

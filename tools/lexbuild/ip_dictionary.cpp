@@ -1,10 +1,10 @@
 // The entries and the range block of an IP-address dictionary.
-#include "ip_dictionary.h"
+#include "lexbuild/ip_dictionary.h"
 
-#include "byte_order.h"
-#include "crc.h"
-#include "dictionary_format.h"
-#include "dictionary_writer.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <algorithm>
 #include <cstring>

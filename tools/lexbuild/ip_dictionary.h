@@ -1,7 +1,7 @@
 // An IP-address dictionary's own parts: an entry per range, keyed by its start, and the range block.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // The reader of an IP list: lines "ADDRESS<TAB>text" naming ranges of IPv4
 // addresses.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
-#include "reader_support.h"
+#include "lexbuild/reader_support.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "text_lines.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/text_lines.h"
 
 namespace lexbuild {
 namespace {

@@ -1,9 +1,9 @@
 // Checking the keys, sorting the entries by them, and refusing two alike.
-#include "key_order.h"
+#include "lexbuild/key_order.h"
 
-#include "string_compare.h"
-#include "utf.h"
-#include "writer_support.h"
+#include "collation/string_compare.h"
+#include "common/utf.h"
+#include "lexbuild/writer_support.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Checks the entries' keys and puts the entries in the order of their keys.
 #pragma once
 
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,14 +1,14 @@
 // lexbuild: compiles a tab-separated source, a dictd database or a list of
 // IPv4 ranges into a compiled dictionary file.
-#include "command_line.h"
-#include "dictionary_description.h"
-#include "dictionary_writer.h"
-#include "options.h"
-#include "output_file.h"
-#include "piece_source.h"
-#include "source_readers.h"
-#include "stardict_reader.h"
-#include "utf.h"
+#include "common/command_line.h"
+#include "common/dictionary_description.h"
+#include "common/options.h"
+#include "common/utf.h"
+#include "lexbuild/dictionary_writer.h"
+#include "lexbuild/output_file.h"
+#include "lexbuild/piece_source.h"
+#include "lexbuild/source_readers.h"
+#include "lexbuild/stardict_reader.h"
 
 #include <algorithm>
 #include <cstdio>

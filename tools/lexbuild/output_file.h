@@ -2,7 +2,7 @@
 // it is complete, and the progress bar shown meanwhile on a terminal.
 #pragma once
 
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "utf.h"
+#include "common/utf.h"
 
 namespace lexbuild {
 

@@ -1,6 +1,6 @@
-#include "piece_source.h"
+#include "lexbuild/piece_source.h"
 
-#include "utf.h"
+#include "common/utf.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,9 +3,9 @@
 // that a large database is never held converted.
 #pragma once
 
-#include "dictionary_description.h"
-#include "source_readers.h"
-#include "source_text.h"
+#include "common/dictionary_description.h"
+#include "lexbuild/source_readers.h"
+#include "lexbuild/source_text.h"
 
 #include <cstdint>
 #include <functional>

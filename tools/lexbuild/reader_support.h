@@ -2,7 +2,7 @@
 // refusing one of another kind, and the shape of their messages.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <string>
 #include <string_view>

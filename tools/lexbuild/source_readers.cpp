@@ -1,6 +1,6 @@
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
-#include "reader_support.h"
+#include "lexbuild/reader_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "utf.h"
+#include "common/utf.h"
 
 namespace lexbuild {
 

@@ -4,7 +4,7 @@
 // is in source_readers.cpp.
 #pragma once
 
-#include "duplicate_policy.h"
+#include "lexbuild/duplicate_policy.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "source_text.h"
+#include "lexbuild/source_text.h"
 
-#include "source_readers.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/source_readers.h"
 
 #include <zlib.h>
 

@@ -1,10 +1,10 @@
-#include "stardict_reader.h"
+#include "lexbuild/stardict_reader.h"
 
-#include "piece_source.h"
-#include "reader_support.h"
-#include "source_text.h"
-#include "text_lines.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/piece_source.h"
+#include "lexbuild/reader_support.h"
+#include "lexbuild/source_text.h"
+#include "lexbuild/text_lines.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // .idx of its words, the .dict text and the .syn of its synonyms.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <string>
 #include <string_view>

@@ -1,16 +1,16 @@
 // The reader of a tab-separated source: lines "key<TAB>tag<TAB>content".
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
-#include "reader_support.h"
+#include "lexbuild/reader_support.h"
 
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-#include "numbers.h"
-#include "text_escapes.h"
-#include "text_lines.h"
-#include "utf.h"
+#include "common/numbers.h"
+#include "common/text_escapes.h"
+#include "common/utf.h"
+#include "lexbuild/text_lines.h"
 
 namespace lexbuild {
 namespace {

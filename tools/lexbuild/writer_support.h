@@ -1,7 +1,7 @@
 // What the writer's steps share: the format's size limit, the block grid and progress reports.
 #pragma once
 
-#include "dictionary_writer.h"
+#include "lexbuild/dictionary_writer.h"
 
 #include <cstdint>
 #include <limits>

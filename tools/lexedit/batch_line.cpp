@@ -1,7 +1,7 @@
-#include "batch_line.h"
+#include "lexedit/batch_line.h"
 
-#include "command_line.h"
-#include "utf.h"
+#include "common/command_line.h"
+#include "common/utf.h"
 
 namespace lexedit {
 

@@ -1,14 +1,14 @@
 // lexedit: creates and edits updatable stores (a data file and its .IDX
 // index) from the command line.
-#include "batch_line.h"
-#include "command_line.h"
-#include "console_input.h"
-#include "options.h"
-#include "platform.h"
-#include "search_engine_update.h"
-#include "store_editor.h"
-#include "store_locks.h"
-#include "utf.h"
+#include "common/command_line.h"
+#include "common/console_input.h"
+#include "common/options.h"
+#include "common/utf.h"
+#include "lexedit/batch_line.h"
+#include "lexedit/store_editor.h"
+#include "platform/platform.h"
+#include "update/search_engine_update.h"
+#include "update/store_locks.h"
 
 #include <cstdint>
 #include <cstdio>

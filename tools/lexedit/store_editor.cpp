@@ -1,7 +1,7 @@
-#include "store_editor.h"
+#include "lexedit/store_editor.h"
 
-#include "numbers.h"
-#include "utf.h"
+#include "common/numbers.h"
+#include "common/utf.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // searches, each reported as the store answers.
 #pragma once
 
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
 #include <cstdint>
 #include <optional>

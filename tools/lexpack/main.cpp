@@ -1,10 +1,10 @@
 // lexpack: writes the package archives (.dir) that the installer copies
 // dictionaries out of, and lists their tables.
-#include "command_line.h"
-#include "options.h"
-#include "package_reader.h"
-#include "package_writer.h"
-#include "utf.h"
+#include "common/command_line.h"
+#include "common/options.h"
+#include "common/utf.h"
+#include "engine/package/package_reader.h"
+#include "lexpack/package_writer.h"
 
 #include <cstdio>
 #include <iterator>

@@ -1,10 +1,10 @@
-#include "package_writer.h"
+#include "lexpack/package_writer.h"
 
-#include "entry_name.h"
-#include "package_format.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "engine/package/entry_name.h"
+#include "engine/package/package_format.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdint>

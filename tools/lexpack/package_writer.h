@@ -2,7 +2,7 @@
 // host, each with its installed name, date text and display name.
 #pragma once
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "answer_output.h"
+#include "lexquery/answer_output.h"
 
-#include "file_check.h"
+#include "common/utf.h"
+#include "format/file_check.h"
 #include "lexstore.h"
-#include "utf.h"
 
 #include <cstdio>
 

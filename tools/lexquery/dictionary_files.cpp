@@ -1,7 +1,7 @@
 // Naming the files behind a dictionary argument.
-#include "dictionary_files.h"
+#include "lexquery/dictionary_files.h"
 
-#include "utf.h"
+#include "common/utf.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,11 +3,11 @@
 // much (the library's interface hands out one key at a time, each in a
 // buffer of its own, and every one reads an entry record and a key through
 // the block cache).
-#include "folded_lookup.h"
+#include "lexquery/folded_lookup.h"
 
-#include "search_engine_general.h"
-#include "utf.h"
-#include "word_folding.h"
+#include "common/utf.h"
+#include "common/word_folding.h"
+#include "general/search_engine_general.h"
 
 namespace lexquery {
 namespace {

@@ -2,7 +2,7 @@
 // fast as the dictionary's kind allows.
 #pragma once
 
-#include "folded_search.h"
+#include "common/folded_search.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
 // lexquery: a command-line host of lexstore. It loads the library at run
 // time, as the dictionary application does, and answers queries on one file
 // or several.
-#include "answer_output.h"
-#include "command_line.h"
+#include "common/command_line.h"
+#include "hostlib/library_loader.h"
+#include "lexquery/answer_output.h"
+#include "lexquery/query_commands.h"
+#include "lexquery/query_options.h"
 #include "lexstore.h"
-#include "library_loader.h"
-#include "query_commands.h"
-#include "query_options.h"
 
 #include <cstdio>
 #include <string>

@@ -1,12 +1,12 @@
-#include "query_commands.h"
+#include "lexquery/query_commands.h"
 
-#include "command_line.h"
-#include "console_input.h"
-#include "dictionary_files.h"
-#include "file_check.h"
-#include "query_options.h"
-#include "utf.h"
-#include "whole_file_check.h"
+#include "common/command_line.h"
+#include "common/console_input.h"
+#include "common/utf.h"
+#include "format/file_check.h"
+#include "lexquery/dictionary_files.h"
+#include "lexquery/query_options.h"
+#include "lexquery/whole_file_check.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 // from standard input when none are, or one file verified on its own.
 #pragma once
 
-#include "answer_output.h"
+#include "lexquery/answer_output.h"
+#include "lexquery/query_session.h"
 #include "lexstore.h"
-#include "query_session.h"
 
 #include <string>
 #include <vector>

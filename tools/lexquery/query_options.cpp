@@ -1,7 +1,7 @@
-#include "query_options.h"
+#include "lexquery/query_options.h"
 
-#include "dictionary_files.h"
-#include "options.h"
+#include "common/options.h"
+#include "lexquery/dictionary_files.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // words and output the arguments ask for.
 #pragma once
 
-#include "answer_output.h"
+#include "lexquery/answer_output.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "query_session.h"
+#include "lexquery/query_session.h"
 
-#include "dictionary_files.h"
-#include "numbers.h"
-#include "utf.h"
-#include "whole_file_check.h"
-#include "word_folding.h"
+#include "common/numbers.h"
+#include "common/utf.h"
+#include "common/word_folding.h"
+#include "lexquery/dictionary_files.h"
+#include "lexquery/whole_file_check.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // object the library gives.
 #pragma once
 
-#include "answer_output.h"
-#include "dictionary_description.h"
-#include "folded_lookup.h"
+#include "common/dictionary_description.h"
+#include "lexquery/answer_output.h"
+#include "lexquery/folded_lookup.h"
 #include "lexstore.h"
 
 #include <cstdint>

@@ -1,14 +1,14 @@
 // Whole-file checks for verify and for the reports of damage.
-#include "whole_file_check.h"
+#include "lexquery/whole_file_check.h"
 
-#include "dictionary_check.h"
-#include "dictionary_format.h"
-#include "index_format.h"
-#include "path_analyzer.h"
-#include "platform.h"
-#include "store_check.h"
-#include "string_compare.h"
-#include "utf.h"
+#include "collation/string_compare.h"
+#include "common/utf.h"
+#include "format/dictionary_format.h"
+#include "general/dictionary_check.h"
+#include "platform/platform.h"
+#include "update/index_format.h"
+#include "update/path_analyzer.h"
+#include "update/store_check.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // code: for verify, and to say where a file that failed a query is damaged.
 #pragma once
 
-#include "file_check.h"
+#include "format/file_check.h"
 
 #include <string>
 

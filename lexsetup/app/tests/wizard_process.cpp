@@ -1,4 +1,4 @@
-#include "wizard_process.h"
+#include "app/tests/wizard_process.h"
 
 #include <cstdint>
 #include <cstring>

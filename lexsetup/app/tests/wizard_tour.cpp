@@ -4,9 +4,9 @@
 // happened: a whole installation from the Welcome page to Finish, a second
 // start with nothing left to do, and a start with no host installed.
 // Screenshots of the pages go to LEXSETUP_SCREENSHOTS when it is set.
-#include "service_process.h"
-#include "standin_host.h"
-#include "wizard_process.h"
+#include "app/tests/wizard_process.h"
+#include "standin/service_process.h"
+#include "standin/standin_host.h"
 
 #include <cstdio>
 #include <filesystem>

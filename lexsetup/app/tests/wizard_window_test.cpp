@@ -2,11 +2,11 @@
 // with a stand-in host installed, its window found on the screen and driven
 // with the mouse and the keyboard, its exit code and its work checked from
 // outside. Screenshots of the pages go to LEXSETUP_SCREENSHOTS when set.
-#include "engine_fixture.h"
-#include "service_process.h"
-#include "standin_host.h"
-#include "utf.h"
-#include "wizard_process.h"
+#include "app/tests/wizard_process.h"
+#include "common/utf.h"
+#include "engine/tests/engine_fixture.h"
+#include "standin/service_process.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

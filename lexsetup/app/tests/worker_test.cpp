@@ -1,4 +1,4 @@
-#include "worker.h"
+#include "app/worker.h"
 
 #include <gtest/gtest.h>
 

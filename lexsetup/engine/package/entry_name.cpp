@@ -1,4 +1,4 @@
-#include "entry_name.h"
+#include "engine/package/entry_name.h"
 
 namespace lexsetup {
 namespace {

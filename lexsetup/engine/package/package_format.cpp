@@ -1,6 +1,6 @@
-#include "package_format.h"
+#include "engine/package/package_format.h"
 
-#include "byte_order.h"
+#include "format/byte_order.h"
 
 namespace lexsetup {
 namespace {

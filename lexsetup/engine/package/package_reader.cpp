@@ -1,6 +1,6 @@
-#include "package_reader.h"
+#include "engine/package/package_reader.h"
 
-#include "entry_name.h"
+#include "engine/package/entry_name.h"
 
 #include <new>
 

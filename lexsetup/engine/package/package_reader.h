@@ -2,8 +2,8 @@
 // an entry's bytes out block by block.
 #pragma once
 
-#include "package_format.h"
-#include "platform.h"
+#include "engine/package/package_format.h"
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <string>

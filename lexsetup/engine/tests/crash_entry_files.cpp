@@ -1,6 +1,6 @@
-#include "crash_entry_files.h"
+#include "engine/tests/crash_entry_files.h"
 
-#include "file_replacement.h"
+#include "engine/file_replacement.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 // holds what it held at its last flush, or at its creation.
 #pragma once
 
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "date_library.h"
-#include "engine_fixture.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "standin_host.h"
+#include "engine/date_library.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/tests/engine_fixture.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine_fixture.h"
+#include "engine/tests/engine_fixture.h"
 
-#include "host_installation.h"
-#include "package_writer.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "engine/host_installation.h"
+#include "lexpack/package_writer.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // package archives and, if wanted, a date library beside them.
 #pragma once
 
-#include "date_library.h"
-#include "temp_dir.h"
+#include "engine/date_library.h"
+#include "support/temp_dir.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,7 @@
 // flush, close, rename or creation of a target.
 #pragma once
 
-#include "entry_files.h"
+#include "engine/entry_files.h"
 
 namespace lexsetup::testing {
 

@@ -1,7 +1,7 @@
-#include "date_library.h"
-#include "engine_fixture.h"
-#include "host_installation.h"
-#include "standin_host.h"
+#include "engine/date_library.h"
+#include "engine/host_installation.h"
+#include "engine/tests/engine_fixture.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

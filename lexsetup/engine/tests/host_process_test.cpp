@@ -1,11 +1,11 @@
-#include "date_library.h"
-#include "engine_fixture.h"
-#include "host_installation.h"
-#include "host_launch.h"
-#include "host_process.h"
-#include "install_engine.h"
-#include "service_process.h"
-#include "standin_host.h"
+#include "engine/date_library.h"
+#include "engine/host_installation.h"
+#include "engine/host_launch.h"
+#include "engine/host_process.h"
+#include "engine/install_engine.h"
+#include "engine/tests/engine_fixture.h"
+#include "standin/service_process.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

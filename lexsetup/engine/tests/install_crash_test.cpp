@@ -2,14 +2,14 @@
 // a killed process or a power loss cuts it, and followed by the next run's
 // preparation: each file then holds its old content or its new one whole,
 // the host's configuration included, and nothing else is left beside them.
-#include "crash_entry_files.h"
-#include "date_library.h"
-#include "engine_fixture.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "pass_recorder.h"
-#include "service_process.h"
-#include "standin_host.h"
+#include "engine/date_library.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/tests/crash_entry_files.h"
+#include "engine/tests/engine_fixture.h"
+#include "engine/tests/pass_recorder.h"
+#include "standin/service_process.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine_fixture.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "standin_host.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/tests/engine_fixture.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "date_library.h"
-#include "engine_fixture.h"
-#include "failing_entry_files.h"
-#include "host_installation.h"
-#include "install_engine.h"
-#include "pass_recorder.h"
-#include "service_process.h"
-#include "standin_host.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "engine/date_library.h"
+#include "engine/host_installation.h"
+#include "engine/install_engine.h"
+#include "engine/tests/engine_fixture.h"
+#include "engine/tests/failing_entry_files.h"
+#include "engine/tests/pass_recorder.h"
+#include "standin/service_process.h"
+#include "standin/standin_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pass_recorder.h"
+#include "engine/tests/pass_recorder.h"
 
-#include "install_messages.h"
+#include "engine/install_messages.h"
 
 #include <stdexcept>
 

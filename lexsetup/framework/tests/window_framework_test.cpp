@@ -1,7 +1,7 @@
-#include "app_module.h"
-#include "message_loop.h"
-#include "text_format.h"
-#include "window_centring.h"
+#include "framework/app_module.h"
+#include "framework/message_loop.h"
+#include "framework/text_format.h"
+#include "framework/window_centring.h"
 
 #include <gtest/gtest.h>
 

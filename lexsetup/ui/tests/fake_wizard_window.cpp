@@ -1,4 +1,4 @@
-#include "fake_wizard_window.h"
+#include "ui/tests/fake_wizard_window.h"
 
 namespace lexsetup::testing {
 

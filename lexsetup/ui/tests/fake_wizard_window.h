@@ -3,7 +3,7 @@
 // test sets.
 #pragma once
 
-#include "wizard.h"
+#include "ui/wizard.h"
 
 #include <map>
 #include <optional>

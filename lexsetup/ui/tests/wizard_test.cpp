@@ -1,6 +1,6 @@
-#include "fake_wizard_window.h"
-#include "wizard.h"
-#include "worker_messages.h"
+#include "ui/tests/fake_wizard_window.h"
+#include "ui/wizard.h"
+#include "ui/worker_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "string_compare.h"
-#include "unicode_string.h"
+#include "collation/string_compare.h"
+#include "collation/unicode_string.h"
 
 #include <gtest/gtest.h>
 

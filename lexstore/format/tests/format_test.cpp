@@ -1,7 +1,7 @@
-#include "byte_order.h"
-#include "compressor.h"
-#include "crc.h"
-#include "dictionary_format.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "format/crc.h"
+#include "format/dictionary_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The zlib codec inflates with libdeflate; zlib's own uncompress is the
 // reference. For every block, whole or damaged, both must agree on success
 // and, on success, on every byte.
-#include "compressor.h"
+#include "format/compressor.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,11 +1,11 @@
 // The whole-file check of compiled dictionaries: intact files pass, and a
 // file damaged at one chosen place is reported at that place.
-#include "byte_order.h"
-#include "compressor.h"
-#include "crc.h"
-#include "dictionary_check.h"
-#include "dictionary_fixture.h"
-#include "dictionary_samples.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "format/crc.h"
+#include "general/dictionary_check.h"
+#include "general/tests/dictionary_fixture.h"
+#include "writers/dictionary_samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dictionary_fixture.h"
+#include "general/tests/dictionary_fixture.h"
 
-#include "crc.h"
+#include "format/crc.h"
 
 #include <gtest/gtest.h>
 

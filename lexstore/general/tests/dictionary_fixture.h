@@ -2,9 +2,9 @@
 // purpose where a test needs it.
 #pragma once
 
-#include "dictionary_format.h"
-#include "dictionary_writer.h"
-#include "temp_dir.h"
+#include "format/dictionary_format.h"
+#include "lexbuild/dictionary_writer.h"
+#include "support/temp_dir.h"
 
 #include <cstdint>
 #include <string>

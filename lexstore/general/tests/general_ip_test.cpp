@@ -1,10 +1,10 @@
 // IP-address dictionaries: address parsing, host names, ranges, the key
 // rewrite and the address written into entries.
-#include "byte_order.h"
-#include "dictionary_fixture.h"
-#include "ip_address.h"
-#include "module.h"
-#include "search_engine_general.h"
+#include "format/byte_order.h"
+#include "general/ip_address.h"
+#include "general/search_engine_general.h"
+#include "general/tests/dictionary_fixture.h"
+#include "service/module.h"
 
 #include <gtest/gtest.h>
 

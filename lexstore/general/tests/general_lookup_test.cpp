@@ -1,11 +1,11 @@
 // Lookups on generated dictionaries against a brute-force reference over the
 // same sorted keys, and the block cache's rules.
-#include "byte_order.h"
-#include "counting_files.h"
-#include "dictionary_fixture.h"
-#include "fake_clock.h"
-#include "search_engine_general.h"
-#include "string_compare.h"
+#include "collation/string_compare.h"
+#include "format/byte_order.h"
+#include "general/search_engine_general.h"
+#include "general/tests/dictionary_fixture.h"
+#include "support/counting_files.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Opening compiled dictionaries: every validation with its result code, the
 // information they report, and the engine's state after a failure.
-#include "byte_order.h"
-#include "crc.h"
-#include "dictionary_fixture.h"
-#include "module.h"
-#include "search_engine_general.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "general/search_engine_general.h"
+#include "general/tests/dictionary_fixture.h"
+#include "service/module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Wildcard and similar-word search against a brute-force reference that
 // reads every key and matches the patterns one by one.
-#include "byte_order.h"
-#include "dictionary_fixture.h"
-#include "search_engine_general.h"
-#include "string_compare.h"
+#include "collation/string_compare.h"
+#include "format/byte_order.h"
+#include "general/search_engine_general.h"
+#include "general/tests/dictionary_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // blocks fetched in file order are read ahead in few reads, blocks fetched
 // out of order are read one at a time, and a file cut short keeps every
 // block before the cut readable.
-#include "counting_files.h"
-#include "stored_blocks.h"
-#include "temp_dir.h"
+#include "general/stored_blocks.h"
+#include "support/counting_files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

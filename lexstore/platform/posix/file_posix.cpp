@@ -1,5 +1,5 @@
-#include "platform.h"
-#include "posix/path_utf8.h"
+#include "platform/platform.h"
+#include "platform/posix/path_utf8.h"
 
 #include <unicode/ustring.h>
 

@@ -1,6 +1,6 @@
 // Collation and code-page conversion for Linux, on ICU, with the contracts of
 // CompareString and WideCharToMultiByte.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>

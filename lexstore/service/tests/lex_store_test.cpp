@@ -1,7 +1,7 @@
 // The store object's rules (argument checks, forwarding, buffers, result
 // codes, engine choice) against engines whose answers the test sets.
-#include "lex_store.h"
-#include "temp_dir.h"
+#include "service/lex_store.h"
+#include "support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The module's reference count and registry, with the real engines behind
 // the store objects.
-#include "module.h"
-#include "temp_dir.h"
+#include "service/module.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The added keys' set against std::set, through random inserts, erasures
 // and lookups over few units, so that hashes collide, keys are prefixes of
 // one another, and erased slots pile up between growths.
-#include "key_set.h"
+#include "update/key_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The whole-file check of updatable stores: a store as the engine writes it
 // passes, and an index damaged at one chosen place is reported there.
-#include "byte_order.h"
-#include "crc.h"
-#include "index_format.h"
-#include "store_check.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "support/temp_dir.h"
+#include "update/index_format.h"
+#include "update/store_check.h"
+#include "update/tests/store_fixture.h"
 
 #include <gtest/gtest.h>
 

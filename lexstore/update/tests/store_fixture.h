@@ -2,7 +2,7 @@
 // add, read and list, and the whole content as its readers see it.
 #pragma once
 
-#include "search_engine_update.h"
+#include "update/search_engine_update.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 //       exactly) | count (live entries) | signal FILE (creates it) |
 //       wait FILE (until it exists, at most 60 s). A store that is not
 //       there is created.
-#include "crc.h"
-#include "index_format.h"
-#include "search_engine_update.h"
+#include "format/crc.h"
+#include "update/index_format.h"
+#include "update/search_engine_update.h"
 
 #include <chrono>
 #include <cstdio>

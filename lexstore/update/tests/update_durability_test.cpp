@@ -2,12 +2,12 @@
 // flush cut short at any write or sync leaves the store as it was before the
 // flush or as it is after it, and no record ever names bytes that are not
 // its own.
-#include "crash_file_system.h"
-#include "fake_clock.h"
-#include "index_format.h"
-#include "search_engine_update.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "support/crash_file_system.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+#include "update/index_format.h"
+#include "update/search_engine_update.h"
+#include "update/tests/store_fixture.h"
 
 #include <gtest/gtest.h>
 

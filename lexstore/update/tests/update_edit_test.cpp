@@ -1,10 +1,10 @@
 // Lookups, editing and flushing of updatable stores.
-#include "crash_file_system.h"
-#include "index_format.h"
-#include "platform.h"
-#include "search_engine_update.h"
-#include "store_fixture.h"
-#include "temp_dir.h"
+#include "platform/platform.h"
+#include "support/crash_file_system.h"
+#include "support/temp_dir.h"
+#include "update/index_format.h"
+#include "update/search_engine_update.h"
+#include "update/tests/store_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Updatable stores: paths, creating, loading and validating the index file,
 // the shared comparator.
-#include "byte_order.h"
-#include "crc.h"
-#include "crt_random.h"
-#include "index_format.h"
-#include "module.h"
-#include "path_analyzer.h"
-#include "search_engine_update.h"
-#include "temp_dir.h"
+#include "format/byte_order.h"
+#include "format/crc.h"
+#include "service/module.h"
+#include "support/temp_dir.h"
+#include "update/crt_random.h"
+#include "update/index_format.h"
+#include "update/path_analyzer.h"
+#include "update/search_engine_update.h"
 
 #include <gtest/gtest.h>
 

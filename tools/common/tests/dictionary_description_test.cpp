@@ -1,4 +1,4 @@
-#include "dictionary_description.h"
+#include "common/dictionary_description.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "folded_search.h"
+#include "common/folded_search.h"
 
-#include "word_folding.h"
+#include "common/word_folding.h"
 
 #include <gtest/gtest.h>
 

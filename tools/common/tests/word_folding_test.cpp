@@ -1,6 +1,6 @@
-#include "word_folding.h"
+#include "common/word_folding.h"
 
-#include "word_folding_system.h"
+#include "common/word_folding_system.h"
 
 #include <gtest/gtest.h>
 

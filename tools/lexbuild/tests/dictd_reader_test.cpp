@@ -1,7 +1,7 @@
 // The dictd reader: offsets, merged headwords, gzip texts, metadata and the lines it refuses.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
-#include "piece_source.h"
+#include "lexbuild/piece_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "source_test_files.h"
-#include "temp_dir.h"
+#include "lexbuild/tests/source_test_files.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 namespace {

@@ -1,14 +1,14 @@
 // Reads the compiler's output back with an independent, whole-file reader
 // and checks the structure the engine relies on.
-#include "byte_order.h"
-#include "compressor.h"
-#include "crc.h"
-#include "dictionary_check.h"
-#include "dictionary_format.h"
-#include "dictionary_writer.h"
-#include "search_engine_general.h"
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "format/byte_order.h"
+#include "format/compressor.h"
+#include "format/crc.h"
+#include "format/dictionary_format.h"
+#include "general/dictionary_check.h"
+#include "general/search_engine_general.h"
+#include "lexbuild/dictionary_writer.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The IP-list reader: ranges in their three forms, gaps, overlaps and the lines it refuses.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "source_test_files.h"
-#include "temp_dir.h"
+#include "lexbuild/tests/source_test_files.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 namespace {

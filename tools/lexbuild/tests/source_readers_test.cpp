@@ -1,5 +1,5 @@
 // What all readers share: duplicates, the limit of messages, inputs of the wrong kind, missing files.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "source_test_files.h"
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/tests/source_test_files.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 namespace {

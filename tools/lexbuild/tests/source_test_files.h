@@ -1,7 +1,7 @@
 // What the reader tests share: writing an input file, and entries as tuples to compare.
 #pragma once
 
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 

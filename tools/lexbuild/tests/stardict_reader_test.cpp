@@ -1,10 +1,10 @@
 // The StarDict reader against files written here by a small writer of the
 // format (sharing nothing with the reader), and against files made by
 // Debian's stardict-tools when they are installed.
-#include "stardict_reader.h"
+#include "lexbuild/stardict_reader.h"
 
-#include "piece_source.h"
-#include "source_text.h"
+#include "lexbuild/piece_source.h"
+#include "lexbuild/source_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 namespace {

@@ -1,5 +1,5 @@
 // The TSV reader: entries, tags, escapes and the lines it refuses.
-#include "source_readers.h"
+#include "lexbuild/source_readers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "source_test_files.h"
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "lexbuild/tests/source_test_files.h"
+#include "support/temp_dir.h"
 
 namespace lexbuild {
 namespace {

@@ -1,10 +1,10 @@
-#include "package_writer.h"
+#include "lexpack/package_writer.h"
 
-#include "crash_file_system.h"
-#include "package_reader.h"
-#include "platform.h"
-#include "temp_dir.h"
-#include "utf.h"
+#include "common/utf.h"
+#include "engine/package/package_reader.h"
+#include "platform/platform.h"
+#include "support/crash_file_system.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

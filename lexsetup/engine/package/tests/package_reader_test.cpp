@@ -1,7 +1,7 @@
-#include "package_reader.h"
+#include "engine/package/package_reader.h"
 
-#include "archive_bytes.h"
-#include "temp_dir.h"
+#include "engine/package/tests/archive_bytes.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
