@@ -40,19 +40,6 @@ set_up_display() {
 # The marker names the prefix's layout: a prefix made before the font and
 # the title bars is made again.
 ready_marker=.lexstore-ready-2
-# Waits, a minute at most, until no desktop process of this prefix runs.
-wait_for_desktop_to_close() {
-  local attempt pid
-  for attempt in $(seq 120); do
-    local open=no
-    for pid in $(pgrep -f 'explorer.exe /desktop' || true); do
-      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then open=yes; fi
-    done
-    [ "$open" = no ] && return 0
-    sleep 0.5
-  done
-}
-
 make_prefix() {
   mkdir -p "$(dirname "$prefix")"
   (
@@ -75,10 +62,6 @@ case "${1:-}" in
     make_prefix </dev/null >/dev/null 2>&1
     "$server" -p </dev/null >/dev/null 2>&1
     "$loader" wineboot.exe </dev/null >/dev/null 2>&1 || true
-    # wineboot leaves the desktop process behind for some seconds, with the
-    # display it had (none here), and a window test that starts meanwhile
-    # gets no display at all.
-    wait_for_desktop_to_close
     ;;
   --stop)
     "$server" -k 2>/dev/null || true
